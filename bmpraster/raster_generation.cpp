@@ -1,0 +1,1 @@
+#include "raster_generation.h"

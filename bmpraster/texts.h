@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+
+// The texts of the bmpraster window.
+namespace bmpraster::texts {
+
+inline constexpr const char *windowTitle = "Bmp / G-Code Vorlix v2.0 by XJQ";
+inline constexpr const char *banner = "Bmp / G-Code  Vorlix";
+inline constexpr const char *openFirst = "Előbb nyisson meg egy BMP filet !";
+inline constexpr std::array<const char *, 6> usage = {
+    "Vorlix Használata",
+    "",
+    "A program 256 színű Grayscale",
+    "BMP filet olvas be",
+    "",
+    "Sok sikert hozzá...",
+};
+
+} // namespace bmpraster::texts

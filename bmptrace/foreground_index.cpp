@@ -1,0 +1,1 @@
+#include "foreground_index.h"

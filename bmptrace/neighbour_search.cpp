@@ -1,0 +1,1 @@
+#include "neighbour_search.h"

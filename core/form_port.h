@@ -1,0 +1,43 @@
+#pragma once
+
+#include "listing.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+enum class Field { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7 };
+enum class Box { CheckBox1, CheckBox2 };
+enum class ListBox { ListBox1, ListBox2 };
+enum class Button { Button1, Button2, Button3 };
+
+// What a command may touch on its main window: field texts read at the moment they are
+// needed, check boxes, buttons, the listings and the gauge. Texts are UTF-8.
+class FormPort
+{
+public:
+    virtual ~FormPort() = default;
+
+    virtual std::string text(Field field) const = 0;
+    virtual void setText(Field field, const std::string &text) = 0;
+    // Shows the field's present text on the screen at once, without waiting for the loop.
+    virtual void repaintNow(Field field) = 0;
+
+    virtual bool checked(Box box) const = 0;
+    virtual void setEnabled(Button button, bool enabled) = 0;
+
+    virtual void clear(ListBox listBox) = 0;
+    virtual void append(ListBox listBox, std::string_view line) = 0;
+    // Repaints the list at once and makes its last line the selected, visible one.
+    virtual void refresh(ListBox listBox) = 0;
+    virtual const Listing &lines(ListBox listBox) const = 0;
+
+    virtual void setGaugeProgress(std::int64_t progress) = 0;
+    virtual void setGaugeMaximum(std::int64_t maximum) = 0;
+    // Progress + 1 (kept within the maximum), shown at once.
+    virtual void stepGauge() = 0;
+};
+
+} // namespace core

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// The lines of a program listing, stored compactly: the texts in large shared blocks and one
+// small index entry per line, so millions of lines stay cheap to append and to read back.
+class Listing
+{
+public:
+    Listing();
+    ~Listing();
+    Listing(Listing &&) noexcept;
+    Listing &operator=(Listing &&) noexcept;
+
+    void clear();
+    void append(std::string_view line);
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // The line at index (0-based, below size()); valid until the next clear().
+    std::string_view at(std::size_t index) const;
+
+    // Bytes held, for the benchmark's memory figures.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace core

@@ -1,0 +1,16 @@
+#pragma once
+
+// Texts both programs show or write, exactly as the users know them.
+namespace core::texts {
+
+inline constexpr const char *bitmapFilter = "Bitmap file (*.bmp) | *.bmp";
+inline constexpr const char *textFilter = "Txt file (*.txt) | *.txt";
+inline constexpr const char *initialFolder = ".";
+inline constexpr const char *fileReadError = "File read error !";
+inline constexpr const char *overwritePromptStart = "The file ";
+inline constexpr const char *overwritePromptEnd = " already exists. Overwite?";
+inline constexpr const char *savedSuffix = ".txt";
+inline constexpr const char *readoutStart = "Legkisebb marófej átmérő: ";
+inline constexpr const char *readoutEnd = " mm";
+
+} // namespace core::texts

@@ -1,0 +1,1 @@
+#include "work_area.h"
