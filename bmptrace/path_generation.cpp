@@ -1,1 +1,215 @@
 #include "path_generation.h"
+
+#include "foreground_index.h"
+#include "texts.h"
+
+#include "core/conversion.h"
+#include "core/gcode_text.h"
+#include "core/sampling.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bmptrace {
+
+namespace {
+
+using core::Button;
+using core::Field;
+using core::ListBox;
+
+// The orange that marks a reached pixel on the preview.
+constexpr core::Colour visitedColour = core::rgb(255, 100, 50);
+
+// The fields a walk reads. They cannot change while it runs (it holds the window's thread), so
+// each is read and converted the first time the walk needs it and kept from then on: an error
+// still comes at the very visit that first needs the field.
+class WalkFields
+{
+public:
+    WalkFields(const core::FormPort &form, char decimalSeparator)
+        : m_form(form), m_decimalSeparator(decimalSeparator)
+    {
+    }
+
+    int workWidth()
+    {
+        if (!m_workWidth)
+            m_workWidth = core::toInt(m_form.text(Field::Edit1));
+        return *m_workWidth;
+    }
+
+    int workHeight()
+    {
+        if (!m_workHeight)
+            m_workHeight = core::toInt(m_form.text(Field::Edit2));
+        return *m_workHeight;
+    }
+
+    long double cutDepth()
+    {
+        if (!m_cutDepth)
+            m_cutDepth = core::toDecimal(m_form.text(Field::Edit3), m_decimalSeparator);
+        return *m_cutDepth;
+    }
+
+    const std::string &travelHeight()
+    {
+        if (!m_travelHeight)
+            m_travelHeight = m_form.text(Field::Edit4);
+        return *m_travelHeight;
+    }
+
+    // The full-depth word after the comma replacement; it stands in for the depth word of
+    // every pixel that reads as background.
+    const std::string &fullDepthWord()
+    {
+        if (!m_fullDepthWord) {
+            m_fullDepthWord = core::fullDepthWord(m_form.text(Field::Edit3));
+            core::replaceCommas(*m_fullDepthWord);
+        }
+        return *m_fullDepthWord;
+    }
+
+    const std::string &travelLine()
+    {
+        if (!m_travelLine)
+            m_travelLine = core::travelLine(travelHeight());
+        return *m_travelLine;
+    }
+
+private:
+    const core::FormPort &m_form;
+    const char m_decimalSeparator;
+    std::optional<int> m_workWidth;
+    std::optional<int> m_workHeight;
+    std::optional<long double> m_cutDepth;
+    std::optional<std::string> m_travelHeight;
+    std::optional<std::string> m_fullDepthWord;
+    std::optional<std::string> m_travelLine;
+};
+
+std::int64_t foregroundCount(const core::Bitmap &bitmap, int background)
+{
+    const std::size_t pixels =
+            static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height());
+    const core::Colour *colours = bitmap.data();
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (core::isForeground(core::redOf(colours[i]), background))
+            ++count;
+    return count;
+}
+
+// Visits pixels from (0, 0) until the search finds none left, writing the reached positions;
+// gives the number of lifts written.
+// Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
+// lift flag.
+int walk(core::FormPort &form, Preview &preview, TraceState &state, double tolerance)
+{
+    core::Bitmap &bitmap = state.core.bitmap;
+    const int background = core::backgroundValue(bitmap);
+    form.setGaugeMaximum(foregroundCount(bitmap, background));
+
+    ForegroundIndex remaining;
+    remaining.rebuild(bitmap, background);
+
+    WalkFields fields(form, state.core.decimalSeparator);
+    Pixel current{ 0, 0 };
+    int zMoves = 0;
+    std::string word;
+    std::string position;
+    std::string line;
+    bool found = true;
+    while (found) {
+        const int grey = core::greyValue(bitmap, current.column, current.row);
+        const double x = core::machineX(current.column, fields.workWidth(), bitmap.width());
+        const double y = core::machineY(current.row, fields.workHeight(), bitmap.height());
+        if (state.core.moveFilter.passes(x, y, tolerance)) {
+            if (grey == background) {
+                word = fields.fullDepthWord();
+            } else {
+                word = core::depthWord(
+                        core::depthFor(grey, fields.cutDepth()), fields.travelHeight());
+                core::replaceCommas(word);
+            }
+            position = core::positionWords(x, y);
+            core::replaceCommas(position);
+            // Column 0 (and a work size of 0) is never written, though it was emitted.
+            if (x != 0.0 && y != 0.0) {
+                // The flag is the one the search left for the way to this pixel.
+                if (state.search.liftFlag()) {
+                    ++zMoves;
+                    form.append(ListBox::ListBox1, fields.travelLine());
+                    form.append(ListBox::ListBox1, position);
+                }
+                line.assign(word);
+                line += ' ';
+                line += position;
+                form.append(ListBox::ListBox1, line);
+            }
+        }
+
+        const SearchResult result = state.search.next(bitmap, remaining, current, background,
+                form.checked(core::Box::CheckBox1), form.checked(core::Box::CheckBox2));
+        found = result.found;
+        current = result.next;
+        // The bitmap itself records that the walk has been here.
+        bitmap.setColour(current.column, current.row, core::greyColour(background));
+        remaining.erase(current);
+        preview.paint(current.column, current.row, visitedColour);
+        form.stepGauge();
+        form.refresh(ListBox::ListBox1);
+    }
+    return zMoves;
+}
+
+} // namespace
+
+void generatePath(core::FormPort &form, Preview &preview, TraceState &state)
+{
+    const double tolerance = core::positionTolerance(
+            core::toDecimal(form.text(Field::Edit6), state.core.decimalSeparator));
+
+    form.clear(ListBox::ListBox1);
+    form.setText(Field::Edit7, "");
+    for (const std::string &line : core::traceHeader(form.text(Field::Edit5)))
+        form.append(ListBox::ListBox1, line);
+    form.setGaugeProgress(0);
+
+    const core::Bitmap &bitmap = state.core.bitmap;
+    preview.show(bitmap.width() + 8, bitmap.height() + 18, texts::windowTitle, 0, 0);
+    preview.draw(bitmap);
+    form.setEnabled(Button::Button1, false);
+    form.setEnabled(Button::Button2, false);
+    form.setEnabled(Button::Button3, false);
+    form.setText(Field::Edit7, texts::working);
+    form.repaintNow(Field::Edit7);
+
+    int zMoves = 0;
+    try {
+        zMoves = walk(form, preview, state, tolerance);
+    } catch (...) {
+        // Leave the window usable again: the bitmap is still loaded, so it may be generated
+        // once more, but there is no complete program to save.
+        preview.hide();
+        form.setEnabled(Button::Button1, true);
+        form.setEnabled(Button::Button2, true);
+        form.setEnabled(Button::Button3, false);
+        form.setText(Field::Edit7, "");
+        throw;
+    }
+
+    for (const std::string &line : core::footer(form.text(Field::Edit4)))
+        form.append(ListBox::ListBox1, line);
+    form.refresh(ListBox::ListBox1);
+    preview.hide();
+    // The run has consumed the bitmap: only a new load enables generating again.
+    form.setEnabled(Button::Button1, true);
+    form.setEnabled(Button::Button2, false);
+    form.setEnabled(Button::Button3, true);
+    form.setText(Field::Edit7, texts::zMoveCount + core::integerText(zMoves));
+}
+
+} // namespace bmptrace

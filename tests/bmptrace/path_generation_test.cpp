@@ -1,1 +1,458 @@
+#include "bmptrace/path_generation.h"
+
+#include "bmptrace/texts.h"
+#include "core/errors.h"
+#include "support/ascii_bitmap.h"
+#include "support/fake_form.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using bmptrace::Pixel;
+using core::Button;
+using core::Field;
+using core::ListBox;
+using testing_support::asciiBitmap;
+using testing_support::FakeForm;
+
+// A preview that writes its calls into the form's log, so that one transcript shows the order
+// of both, such as
+//   preview show 18x28 "TITLE" at 0,0   preview draw 10x10   preview paint 5,5 rgb(255,100,50)
+class FakePreview : public bmptrace::Preview
+{
+public:
+    explicit FakePreview(std::vector<std::string> &log) : m_log(log) { }
+
+    // From Preview
+    void show(
+            int outerWidth, int outerHeight, const std::string &caption, int left, int top) override
+    {
+        visible = true;
+        m_log.push_back("preview show " + std::to_string(outerWidth) + "x"
+                + std::to_string(outerHeight) + " \"" + caption + "\" at " + std::to_string(left)
+                + "," + std::to_string(top));
+    }
+    void draw(const core::Bitmap &bitmap) override
+    {
+        m_log.push_back("preview draw " + std::to_string(bitmap.width()) + "x"
+                + std::to_string(bitmap.height()));
+    }
+    void paint(int column, int row, core::Colour colour) override
+    {
+        painted.push_back({ column, row });
+        m_log.push_back("preview paint " + std::to_string(column) + "," + std::to_string(row)
+                + " rgb(" + std::to_string(core::redOf(colour)) + ","
+                + std::to_string((colour >> 8) & 0xFF) + "," + std::to_string(colour & 0xFF) + ")");
+    }
+    void hide() override
+    {
+        visible = false;
+        m_log.push_back("preview hide");
+    }
+
+    bool visible = false;
+    std::vector<Pixel> painted;
+
+private:
+    std::vector<std::string> &m_log;
+};
+
+// One bmptrace process: its window, its preview and its process-wide state.
+struct Trace
+{
+    FakeForm form;
+    FakePreview preview{ form.log };
+    bmptrace::TraceState state;
+
+    // What a load leaves: the bitmap current and Button2 enabled.
+    void load(core::Bitmap bitmap)
+    {
+        state.core.bitmap = std::move(bitmap);
+        state.core.hasBitmap = true;
+        form.setButton(Button::Button2, true);
+    }
+
+    void run() { bmptrace::generatePath(form, preview, state); }
+
+    // The listing between the header block (3 lines) and the footer block (4 lines).
+    std::vector<std::string> body() const
+    {
+        const std::vector<std::string> items = form.items(ListBox::ListBox1);
+        EXPECT_GE(items.size(), 7u);
+        if (items.size() < 7)
+            return {};
+        return { items.begin() + 3, items.end() - 4 };
+    }
+};
+
+// A white bitmap with black pixels at the given places.
+core::Bitmap dots(int width, int height, const std::vector<Pixel> &black)
+{
+    core::Bitmap bitmap(width, height);
+    for (const Pixel &pixel : black)
+        bitmap.setColour(pixel.column, pixel.row, core::greyColour(0));
+    return bitmap;
+}
+
+bool allWhite(const core::Bitmap &bitmap)
+{
+    for (int row = 0; row < bitmap.height(); ++row)
+        for (int column = 0; column < bitmap.width(); ++column)
+            if (bitmap.colour(column, row) != core::greyColour(255))
+                return false;
+    return true;
+}
+
+const std::vector<std::string> header = {
+    "G90 G80 G40 M3",
+    "G92 X0 Y0 Z0",
+    "F120",
+};
+const std::vector<std::string> footer = { "G00 Z2", "M5", "X0.0 Y0.0", "M30" };
+
+std::vector<std::string> withHeaderAndFooter(const std::vector<std::string> &body)
+{
+    std::vector<std::string> lines = header;
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.insert(lines.end(), footer.begin(), footer.end());
+    return lines;
+}
+
+// The start of every run, up to the gauge maximum.
+std::vector<std::string> startOfRun(int width, int height, int foreground)
+{
+    return {
+        "clear ListBox1",
+        "text Edit7 \"\"",
+        "append ListBox1 \"G90 G80 G40 M3\"",
+        "append ListBox1 \"G92 X0 Y0 Z0\"",
+        "append ListBox1 \"F120\"",
+        "gauge progress 0",
+        "preview show " + std::to_string(width + 8) + "x" + std::to_string(height + 18)
+                + " \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" at 0,0",
+        "preview draw " + std::to_string(width) + "x" + std::to_string(height),
+        "enable Button1 off",
+        "enable Button2 off",
+        "enable Button3 off",
+        "text Edit7 \"Dolgozom... várjon...\"",
+        "repaint Edit7",
+        "gauge maximum " + std::to_string(foreground),
+    };
+}
+
+void append(std::vector<std::string> &log, const std::vector<std::string> &more)
+{
+    log.insert(log.end(), more.begin(), more.end());
+}
+
+TEST(PathGeneration, IsolatedPixelTranscript)
+{
+    Trace trace;
+    trace.load(dots(10, 10, { { 5, 5 } }));
+
+    trace.run();
+
+    std::vector<std::string> expected = startOfRun(10, 10, 1);
+    append(expected,
+            {
+                    // Visit 1 at (0, 0) writes nothing; the scan finds (5, 5) at 7.07: a lift.
+                    "preview paint 5,5 rgb(255,100,50)",
+                    "gauge step 1",
+                    "refresh ListBox1",
+                    // Visit 2 at (5, 5), already overwritten: the full-depth word.
+                    "append ListBox1 \"G00 Z2\"",
+                    "append ListBox1 \"X50 Y50\"",
+                    "append ListBox1 \"G01 Z-0.3 X50 Y50\"",
+                    // Nothing found: the same pixel once more.
+                    "preview paint 5,5 rgb(255,100,50)",
+                    "gauge step 1",
+                    "refresh ListBox1",
+                    "append ListBox1 \"G00 Z2\"",
+                    "append ListBox1 \"M5\"",
+                    "append ListBox1 \"X0.0 Y0.0\"",
+                    "append ListBox1 \"M30\"",
+                    "refresh ListBox1",
+                    "preview hide",
+                    "enable Button1 on",
+                    "enable Button2 off",
+                    "enable Button3 on",
+                    "text Edit7 \"Z mozgások száma: 1\"",
+            });
+    EXPECT_EQ(trace.form.log, expected);
+    EXPECT_EQ(trace.form.gauge().maximum(), 1);
+    EXPECT_EQ(trace.form.gauge().progress(), 1);
+    EXPECT_TRUE(allWhite(trace.state.core.bitmap));
+}
+
+TEST(PathGeneration, ShortLine)
+{
+    Trace trace;
+    trace.load(dots(10, 10, { { 3, 2 }, { 4, 2 }, { 5, 2 } }));
+
+    trace.run();
+
+    EXPECT_EQ(trace.form.items(ListBox::ListBox1),
+            withHeaderAndFooter({
+                    "G01 Z-0.3 X30 Y80",
+                    "G01 Z-0.3 X40 Y80",
+                    "G01 Z-0.3 X50 Y80",
+            }));
+    EXPECT_EQ(trace.form.text(Field::Edit7), "Z mozgások száma: 0");
+    EXPECT_EQ(trace.form.gauge().maximum(), 3);
+    EXPECT_EQ(trace.form.gauge().progress(), 3);
+    const std::vector<Pixel> painted = { { 3, 2 }, { 4, 2 }, { 5, 2 }, { 5, 2 } };
+    EXPECT_EQ(trace.preview.painted, painted);
+    EXPECT_FALSE(trace.preview.visible);
+    EXPECT_TRUE(trace.form.enabled(Button::Button1));
+    EXPECT_FALSE(trace.form.enabled(Button::Button2));
+    EXPECT_TRUE(trace.form.enabled(Button::Button3));
+    EXPECT_TRUE(allWhite(trace.state.core.bitmap));
+}
+
+TEST(PathGeneration, ImageWithoutForeground)
+{
+    Trace trace;
+    trace.load(dots(3, 3, {}));
+
+    trace.run();
+
+    EXPECT_EQ(trace.form.items(ListBox::ListBox1), withHeaderAndFooter({}));
+    EXPECT_EQ(trace.form.text(Field::Edit7), "Z mozgások száma: 0");
+    EXPECT_EQ(trace.form.gauge().maximum(), 0);
+    const std::vector<Pixel> painted = { { 0, 0 } };
+    EXPECT_EQ(trace.preview.painted, painted);
+}
+
+TEST(PathGeneration, LineAlongColumnZeroIsWalkedButNotWritten)
+{
+    Trace trace;
+    trace.load(asciiBitmap({
+            "....",
+            "#...",
+            "#...",
+            "#...",
+    }));
+
+    trace.run();
+
+    EXPECT_EQ(trace.form.items(ListBox::ListBox1), withHeaderAndFooter({}));
+    const std::vector<Pixel> painted = { { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 3 } };
+    EXPECT_EQ(trace.preview.painted, painted);
+    EXPECT_TRUE(allWhite(trace.state.core.bitmap));
+    EXPECT_EQ(trace.form.text(Field::Edit7), "Z mozgások száma: 0");
+}
+
+struct JumpCase
+{
+    const char *name;
+    std::vector<Pixel> black; // on a white 10 x 10 bitmap, 10 mm per pixel
+    const char *cutterDiameter;
+    std::vector<std::string> body;
+    const char *status;
+};
+
+TEST(PathGeneration, Lifts)
+{
+    const JumpCase cases[] = {
+        { "a jump of exactly 5 pixels lifts", { { 2, 2 }, { 7, 2 } }, "1",
+                { "G01 Z-0.3 X20 Y80", "G00 Z2", "X70 Y80", "G01 Z-0.3 X70 Y80" },
+                "Z mozgások száma: 1" },
+        { "a jump of sqrt 20 does not lift", { { 2, 2 }, { 6, 4 } }, "1",
+                { "G01 Z-0.3 X20 Y80", "G01 Z-0.3 X60 Y60" }, "Z mozgások száma: 0" },
+        { "a lift landing on column 0 is neither written nor counted", { { 0, 7 } }, "1", {},
+                "Z mozgások száma: 0" },
+        // Tolerance 50: (8, 8) lies exactly 50 mm along X from the written (3, 8).
+        { "a lift landing within the tolerance writes no lift", { { 3, 8 }, { 8, 8 } }, "200",
+                { "G00 Z2", "X30 Y20", "G01 Z-0.3 X30 Y20" }, "Z mozgások száma: 1" },
+    };
+    for (const JumpCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace trace;
+        trace.load(dots(10, 10, c.black));
+        trace.form.set(Field::Edit6, c.cutterDiameter);
+
+        trace.run();
+
+        EXPECT_EQ(trace.body(), c.body);
+        EXPECT_EQ(trace.form.text(Field::Edit7), c.status);
+        EXPECT_TRUE(allWhite(trace.state.core.bitmap));
+    }
+}
+
+TEST(PathGeneration, CommasInTypedTexts)
+{
+    Trace trace;
+    trace.load(dots(10, 10, { { 5, 5 } }));
+    trace.form.set(Field::Edit3, "0,3");
+    trace.form.set(Field::Edit4, "2,5");
+
+    trace.run();
+
+    // The cutting line's words are replaced; the travel lines stand as typed.
+    EXPECT_EQ(trace.form.items(ListBox::ListBox1),
+            (std::vector<std::string>{ "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2,5",
+                    "X50 Y50", "G01 Z-0.3 X50 Y50", "G00 Z2,5", "M5", "X0.0 Y0.0", "M30" }));
+}
+
+TEST(PathGeneration, SecondRunStartsFromTheLastEmittedPosition)
+{
+    Trace trace;
+    // The first run ends at (0, 1), X 0 Y 90: emitted though not written.
+    trace.load(dots(10, 10, { { 0, 1 } }));
+    trace.run();
+    ASSERT_EQ(trace.body(), std::vector<std::string>{});
+    ASSERT_EQ(trace.state.core.moveFilter.lastEmitted().y, 90.0);
+
+    // With a tolerance of 10 neither (0, 0) at Y 100 nor (1, 2) at X 10 Y 80 lies more than
+    // the tolerance from X 0 Y 90.
+    const core::Bitmap second = dots(10, 10, { { 1, 2 } });
+    trace.load(second);
+    trace.form.set(Field::Edit6, "40");
+    trace.run();
+    EXPECT_EQ(trace.body(), std::vector<std::string>{});
+    EXPECT_EQ(trace.state.core.moveFilter.lastEmitted().x, 0.0);
+    EXPECT_EQ(trace.state.core.moveFilter.lastEmitted().y, 90.0);
+
+    // From start-up the same run writes (1, 2).
+    Trace fresh;
+    fresh.load(second);
+    fresh.form.set(Field::Edit6, "40");
+    fresh.run();
+    EXPECT_EQ(fresh.body(), std::vector<std::string>{ "G01 Z-0.3 X10 Y80" });
+}
+
+TEST(PathGeneration, BackgroundBelowWhiteKeepsTheWalkInside)
+{
+    // Grey 196 is the background; the positions beyond the edges read 255 yet count as
+    // background, so the walk ends at the corner.
+    Trace trace;
+    trace.load(asciiBitmap({
+            "77#",
+            "777",
+            "777",
+    }));
+    trace.form.set(Field::Edit1, "3");
+    trace.form.set(Field::Edit2, "3");
+
+    trace.run();
+
+    EXPECT_EQ(trace.body(), std::vector<std::string>{ "G01 Z-0.3 X2 Y3" });
+    const std::vector<Pixel> painted = { { 2, 0 }, { 2, 0 } };
+    EXPECT_EQ(trace.preview.painted, painted);
+    EXPECT_EQ(trace.state.core.bitmap.colour(2, 0), core::greyColour(196));
+}
+
+TEST(PathGeneration, BadCutterDiameterChangesNothing)
+{
+    Trace trace;
+    trace.load(dots(10, 10, { { 5, 5 } }));
+    trace.form.recording = false;
+    trace.form.append(ListBox::ListBox1, "Vorlix Használata");
+    trace.form.setText(Field::Edit7, "Legkisebb marófej átmérő: 2 mm");
+    trace.form.setGaugeProgress(7);
+    trace.form.recording = true;
+    trace.form.set(Field::Edit6, "x");
+
+    try {
+        trace.run();
+        FAIL() << "no error";
+    } catch (const core::ConvertError &error) {
+        EXPECT_STREQ(error.what(), "'x' is not a valid floating point value");
+    }
+
+    EXPECT_EQ(trace.form.log, std::vector<std::string>{});
+    EXPECT_EQ(trace.form.items(ListBox::ListBox1), std::vector<std::string>{ "Vorlix Használata" });
+    EXPECT_EQ(trace.form.text(Field::Edit7), "Legkisebb marófej átmérő: 2 mm");
+    EXPECT_EQ(trace.form.gauge().progress(), 7);
+    EXPECT_TRUE(trace.form.enabled(Button::Button2));
+    EXPECT_EQ(trace.state.core.bitmap.colour(5, 5), core::greyColour(0));
+}
+
+TEST(PathGeneration, BadWorkWidthTranscript)
+{
+    Trace trace;
+    trace.load(dots(10, 10, { { 5, 5 } }));
+    trace.form.set(Field::Edit1, "x");
+
+    try {
+        trace.run();
+        FAIL() << "no error";
+    } catch (const core::ConvertError &error) {
+        EXPECT_STREQ(error.what(), "'x' is not a valid integer value");
+    }
+
+    std::vector<std::string> expected = startOfRun(10, 10, 1);
+    append(expected,
+            {
+                    "preview hide",
+                    "enable Button1 on",
+                    "enable Button2 on",
+                    "enable Button3 off",
+                    "text Edit7 \"\"",
+            });
+    EXPECT_EQ(trace.form.log, expected);
+}
+
+enum class ErrorKind { Convert, Math };
+
+struct ErrorCase
+{
+    const char *name;
+    core::Bitmap bitmap;
+    Field field;
+    const char *text;
+    ErrorKind kind;
+    const char *message;
+    core::Position lastEmitted;
+};
+
+TEST(PathGeneration, ErrorsAfterTheButtonsWereDisabled)
+{
+    const ErrorCase cases[] = {
+        { "work width", dots(10, 10, { { 5, 5 } }), Field::Edit1, "x", ErrorKind::Convert,
+                "'x' is not a valid integer value", { 0.0, 0.0 } },
+        { "work height", dots(10, 10, { { 5, 5 } }), Field::Edit2, "1,5", ErrorKind::Convert,
+                "'1,5' is not a valid integer value", { 0.0, 0.0 } },
+        // Only a foreground (0, 0) that passes the move filter needs the cut depth, and its
+        // position is emitted before the depth is made.
+        { "cut depth with a foreground (0, 0)", dots(10, 10, { { 0, 0 } }), Field::Edit3, "x",
+                ErrorKind::Convert, "'x' is not a valid floating point value", { 0.0, 100.0 } },
+        { "bitmap without pixels", core::Bitmap(), Field::Edit3, "0.3", ErrorKind::Math,
+                "Floating point division by zero", { 0.0, 0.0 } },
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace trace;
+        trace.load(c.bitmap);
+        trace.form.set(c.field, c.text);
+
+        try {
+            trace.run();
+            ADD_FAILURE() << "no error";
+        } catch (const core::Error &error) {
+            const bool convert = dynamic_cast<const core::ConvertError *>(&error) != nullptr;
+            const bool math = dynamic_cast<const core::MathError *>(&error) != nullptr;
+            EXPECT_EQ(convert, c.kind == ErrorKind::Convert);
+            EXPECT_EQ(math, c.kind == ErrorKind::Math);
+            EXPECT_STREQ(error.what(), c.message);
+        }
+
+        EXPECT_EQ(trace.form.items(ListBox::ListBox1), header);
+        EXPECT_FALSE(trace.preview.visible);
+        EXPECT_TRUE(trace.preview.painted.empty());
+        EXPECT_TRUE(trace.form.enabled(Button::Button1));
+        EXPECT_TRUE(trace.form.enabled(Button::Button2));
+        EXPECT_FALSE(trace.form.enabled(Button::Button3));
+        EXPECT_EQ(trace.form.text(Field::Edit7), "");
+        EXPECT_EQ(trace.form.gauge().progress(), 0);
+        EXPECT_EQ(trace.state.core.moveFilter.lastEmitted().x, c.lastEmitted.x);
+        EXPECT_EQ(trace.state.core.moveFilter.lastEmitted().y, c.lastEmitted.y);
+    }
+}
+
+} // namespace
