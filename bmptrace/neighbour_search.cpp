@@ -70,7 +70,7 @@ std::int64_t squaredDistance(Pixel a, Pixel b)
 
 } // namespace
 
-SearchResult NeighbourSearch::next(const core::Bitmap &bitmap, const ForegroundIndex &index,
+SearchResult NeighbourSearch::next(const core::Bitmap &bitmap, const RemainingPixels &remaining,
         Pixel current, int background, bool diagonalFirst, bool followDirection)
 {
     const DirectionTable &table = diagonalFirst ? diagonalFirstTable : clockwiseTable;
@@ -104,7 +104,7 @@ SearchResult NeighbourSearch::next(const core::Bitmap &bitmap, const ForegroundI
     SearchResult result;
     if (m_chosenDirection != none) {
         result = { moved(current, table[m_chosenDirection]), true, false };
-    } else if (const std::optional<Pixel> nearest = index.nearest(current)) {
+    } else if (const std::optional<Pixel> nearest = remaining.nearest(current)) {
         result = { *nearest, true, squaredDistance(current, *nearest) >= liftSquaredDistance };
     } else {
         result = { current, false, false };

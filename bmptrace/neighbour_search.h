@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foreground_index.h"
+#include "remaining_pixels.h"
 #include "pixel.h"
 
 #include "core/bitmap.h"
@@ -24,10 +24,10 @@ class NeighbourSearch
 public:
     static constexpr int none = 8;
 
-    // One step from current; diagonalFirst is CheckBox1, followDirection CheckBox2. index holds
-    // the remaining foreground pixels of bitmap.
+    // One step from current; diagonalFirst is CheckBox1, followDirection CheckBox2. remaining
+    // holds the foreground pixels of bitmap that the walk has not reached.
     // Changes: the chosen direction and the lift flag kept for the next step.
-    SearchResult next(const core::Bitmap &bitmap, const ForegroundIndex &index, Pixel current,
+    SearchResult next(const core::Bitmap &bitmap, const RemainingPixels &remaining, Pixel current,
             int background, bool diagonalFirst, bool followDirection);
 
     // The direction index (0 to 7) the last step took, none after a scan; 0 at process start.

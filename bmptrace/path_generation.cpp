@@ -106,13 +106,13 @@ std::int64_t foregroundCount(const core::Bitmap &bitmap, int background)
 // gives the number of lifts written.
 // Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
 // lift flag.
-int walk(core::FormPort &form, Preview &preview, TraceState &state, double tolerance)
+int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining,
+        double tolerance)
 {
     core::Bitmap &bitmap = state.core.bitmap;
     const int background = core::backgroundValue(bitmap);
     form.setGaugeMaximum(foregroundCount(bitmap, background));
 
-    ForegroundIndex remaining;
     remaining.rebuild(bitmap, background);
 
     WalkFields fields(form, state.core.decimalSeparator);
@@ -169,6 +169,13 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, double toler
 
 void generatePath(core::FormPort &form, Preview &preview, TraceState &state)
 {
+    ForegroundIndex remaining;
+    generatePath(form, preview, state, remaining);
+}
+
+void generatePath(
+        core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining)
+{
     const double tolerance = core::positionTolerance(
             core::toDecimal(form.text(Field::Edit6), state.core.decimalSeparator));
 
@@ -189,7 +196,7 @@ void generatePath(core::FormPort &form, Preview &preview, TraceState &state)
 
     int zMoves = 0;
     try {
-        zMoves = walk(form, preview, state, tolerance);
+        zMoves = walk(form, preview, state, remaining, tolerance);
     } catch (...) {
         // Leave the window usable again: the bitmap is still loaded, so it may be generated
         // once more, but there is no complete program to save.

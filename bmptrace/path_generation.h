@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview.h"
+#include "remaining_pixels.h"
 #include "trace_state.h"
 
 #include "core/form_port.h"
@@ -14,5 +15,10 @@ namespace bmptrace {
 // Button2, disables Button3 and empties the status field before it goes on to the error box.
 // Changes: state.core.bitmap, state.core.moveFilter, state.search.
 void generatePath(core::FormPort &form, Preview &preview, TraceState &state);
+
+// The same with the set of remaining pixels given, so that another way of finding the nearest
+// one can be measured against the index.
+void generatePath(
+        core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining);
 
 } // namespace bmptrace

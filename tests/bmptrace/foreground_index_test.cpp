@@ -3,6 +3,7 @@
 
 #include "core/extended.h"
 #include "support/ascii_bitmap.h"
+#include "support/literal_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -33,46 +34,9 @@ using bmptrace::NeighbourSearch;
 using bmptrace::Pixel;
 using bmptrace::SearchResult;
 using testing_support::asciiBitmap;
-
-// The reference the index replaces, written as the search reads the bitmap: inside the bitmap
-// a pixel is foreground when its red differs from the background, outside it is background.
-bool literalForeground(const core::Bitmap &bitmap, int column, int row, int background)
-{
-    return bitmap.contains(column, row) && bitmap.red(column, row) != background;
-}
-
-// The jump length as the search computes it: extended precision, stored as a double.
-double jumpDistance(Pixel from, Pixel to)
-{
-    const long double dc = std::abs(to.column - from.column);
-    const long double dr = std::abs(to.row - from.row);
-    return core::stored(std::sqrt((dc * dc) + (dr * dr)));
-}
-
-// The nearest-pixel scan as written: rows from 0, columns from 0, a strictly smaller distance
-// replaces the best one (starting at 10000, no bound on bitmaps this small), and the scan ends
-// after the first pixel closer than 2; then the lift decision.
-SearchResult literalScan(const core::Bitmap &bitmap, Pixel current, int background)
-{
-    SearchResult result{ current, false, true };
-    double best = 10000.0;
-    for (int row = 0; result.lift && row < bitmap.height(); ++row)
-        for (int column = 0; result.lift && column < bitmap.width(); ++column) {
-            if (!literalForeground(bitmap, column, row, background))
-                continue;
-            const double distance = jumpDistance(current, { column, row });
-            if (distance < best) {
-                best = distance;
-                result.next = { column, row };
-                result.found = true;
-                if (distance < 2.0)
-                    result.lift = false;
-            }
-        }
-    if (jumpDistance(current, result.next) < 5.0)
-        result.lift = false;
-    return result;
-}
+using testing_support::jumpDistance;
+using testing_support::literalForeground;
+using testing_support::literalScan;
 
 // The whole search step as written, over the bitmap alone, with the literal scan.
 class LiteralSearch

@@ -1,3 +1,4 @@
+#include "bmptrace/foreground_index.h"
 #include "bmptrace/neighbour_search.h"
 
 #include "support/ascii_bitmap.h"
