@@ -20,7 +20,8 @@ int GaugeState::percent() const
     if (m_maximum <= 0)
         return 0;
     // 128-bit so that no maximum the gauge can hold overflows the product.
-    return static_cast<int>((static_cast<__int128>(m_progress) * 100) / m_maximum);
+    __extension__ using Wide = __int128;
+    return static_cast<int>((static_cast<Wide>(m_progress) * 100) / m_maximum);
 }
 
 } // namespace core

@@ -1,1 +1,245 @@
+#include "core/loading.h"
+#include "core/sampling.h"
+
+#include "support/fake_dialogs.h"
+#include "support/fake_form.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using core::Button;
+using core::Field;
+using Bytes = std::vector<std::uint8_t>;
+using Log = std::vector<std::string>;
+
+const char *const traceTitle = "Bmp / G-Code Trazor 2D v1.3 by XJQ";
+const char *const rasterTitle = "Bmp / G-Code Vorlix v2.0 by XJQ";
+const std::string openLine = "open \"Bitmap file (*.bmp) | *.bmp\" \".\" -> ";
+
+void put16(Bytes &bytes, unsigned value)
+{
+    bytes.push_back(value & 0xFF);
+    bytes.push_back((value >> 8) & 0xFF);
+}
+
+void put32(Bytes &bytes, std::uint32_t value)
+{
+    put16(bytes, value & 0xFFFF);
+    put16(bytes, value >> 16);
+}
+
+// A bottom-up BI_RGB file: headers, palette, rows padded to four bytes.
+Bytes bmpFile(int width, int height, int bitsPerPixel, const Bytes &palette,
+        const std::vector<Bytes> &topDownRows)
+{
+    const std::uint32_t rowSize = static_cast<std::uint32_t>((width * bitsPerPixel + 31) / 32 * 4);
+    const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+    const std::uint32_t imageSize = rowSize * static_cast<std::uint32_t>(height);
+    Bytes bytes{ 'B', 'M' };
+    put32(bytes, offset + imageSize);
+    put32(bytes, 0);
+    put32(bytes, offset);
+    put32(bytes, 40);
+    put32(bytes, static_cast<std::uint32_t>(width));
+    put32(bytes, static_cast<std::uint32_t>(height));
+    put16(bytes, 1);
+    put16(bytes, static_cast<unsigned>(bitsPerPixel));
+    put32(bytes, 0);
+    put32(bytes, imageSize);
+    put32(bytes, 2835);
+    put32(bytes, 2835);
+    put32(bytes, static_cast<std::uint32_t>(palette.size() / 4));
+    put32(bytes, 0);
+    bytes.insert(bytes.end(), palette.begin(), palette.end());
+    for (auto row = topDownRows.rbegin(); row != topDownRows.rend(); ++row) {
+        Bytes padded = *row;
+        padded.resize(rowSize, 0);
+        bytes.insert(bytes.end(), padded.begin(), padded.end());
+    }
+    return bytes;
+}
+
+// 3 x 2, 24 bits: the top row red 200, green 200, blue 200; the bottom row grey 0, 128, 255.
+Bytes colourFile()
+{
+    return bmpFile(3, 2, 24, {},
+            { { 0, 0, 200, 0, 200, 0, 200, 0, 0 }, { 0, 0, 0, 128, 128, 128, 255, 255, 255 } });
+}
+
+// 2 x 1, 8 bits with a palette whose red differs from the index: entry 0 is red 90, entry 1
+// red 10 (blue, green, red, unused).
+Bytes paletteFile()
+{
+    return bmpFile(2, 1, 8, { 0, 0, 90, 0, 50, 50, 10, 0 }, { { 1, 0 } });
+}
+
+class Loading : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "loading_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        form.recording = true;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string write(const std::string &name, const Bytes &bytes)
+    {
+        const std::string path = (m_folder / name).string();
+        std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char *>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::string pathOf(const std::string &name) const { return (m_folder / name).string(); }
+
+    void load(bool enablesGenerate = true, const char *title = traceTitle)
+    {
+        core::loadBitmap(form, dialogs, state, title, enablesGenerate);
+    }
+
+    testing_support::FakeForm form;
+    testing_support::FakeDialogs dialogs;
+    core::CoreState state;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+TEST_F(Loading, fillsTheFieldsFromTheBitmap)
+{
+    const std::string path = write("colour.bmp", colourFile());
+    form.set(Field::Edit7, "kept");
+    state.decimalSeparator = ',';
+    dialogs.openAnswers.push_back(path);
+    load();
+
+    EXPECT_EQ(dialogs.log, (Log{ openLine + path }));
+    EXPECT_EQ(form.log, (Log{ "text Edit1 \"3\"", "text Edit2 \"2\"", "enable Button2 on" }));
+    EXPECT_EQ(form.text(Field::Edit7), "kept");
+    EXPECT_TRUE(state.hasBitmap);
+    EXPECT_EQ(state.aspectRatio, 1.5);
+    EXPECT_EQ(state.decimalSeparator, '.');
+    ASSERT_EQ(state.bitmap.width(), 3);
+    ASSERT_EQ(state.bitmap.height(), 2);
+    // Only the red component counts.
+    EXPECT_EQ(core::greyValue(state.bitmap, 0, 0), 200);
+    EXPECT_EQ(core::greyValue(state.bitmap, 1, 0), 0);
+    EXPECT_EQ(core::greyValue(state.bitmap, 2, 0), 0);
+    EXPECT_EQ(core::greyValue(state.bitmap, 0, 1), 0);
+    EXPECT_EQ(core::greyValue(state.bitmap, 1, 1), 128);
+    EXPECT_EQ(core::greyValue(state.bitmap, 2, 1), 255);
+}
+
+TEST_F(Loading, aPaletteImageReadsThePaletteRed)
+{
+    const std::string path = write("palette.bmp", paletteFile());
+    dialogs.openAnswers.push_back(path);
+    load(false, rasterTitle);
+
+    // bmpraster leaves its buttons alone.
+    EXPECT_EQ(form.log, (Log{ "text Edit1 \"2\"", "text Edit2 \"1\"" }));
+    EXPECT_EQ(state.aspectRatio, 2.0);
+    EXPECT_EQ(core::greyValue(state.bitmap, 0, 0), 10);
+    EXPECT_EQ(core::greyValue(state.bitmap, 1, 0), 90);
+}
+
+TEST_F(Loading, theStoredAspectRatioIsTheRoundedQuotient)
+{
+    const Bytes rows(500 * 3, 255);
+    const std::string path =
+            write("wide.bmp", bmpFile(500, 300, 24, {}, std::vector<Bytes>(300, rows)));
+    dialogs.openAnswers.push_back(path);
+    load();
+    EXPECT_EQ(state.aspectRatio, 1.6666666666666667);
+    EXPECT_EQ(form.text(Field::Edit1), "500");
+    EXPECT_EQ(form.text(Field::Edit2), "300");
+}
+
+TEST_F(Loading, aFailedOrCancelledLoadChangesNothing)
+{
+    const std::string previous = write("colour.bmp", colourFile());
+    const std::string notABitmap = write("notes.bmp", Bytes{ 'h', 'e', 'l', 'l', 'o' });
+    const std::string empty = write("empty.bmp", Bytes{});
+    const struct
+    {
+        const char *name;
+        std::optional<std::string> answer;
+        Log dialogLog;
+    } cases[] = {
+        { "cancelled", std::nullopt, { openLine + "cancel" } },
+        { "missing file", pathOf("missing.bmp"),
+                { openLine + pathOf("missing.bmp"),
+                        "message \"" + std::string(traceTitle) + "\" \"File read error !\"" } },
+        { "no bitmap", notABitmap,
+                { openLine + notABitmap,
+                        "message \"" + std::string(traceTitle) + "\" \"File read error !\"" } },
+        { "empty file", empty,
+                { openLine + empty,
+                        "message \"" + std::string(traceTitle) + "\" \"File read error !\"" } },
+        { "a folder", pathOf(""),
+                { openLine + pathOf(""),
+                        "message \"" + std::string(traceTitle) + "\" \"File read error !\"" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form = testing_support::FakeForm();
+        dialogs = testing_support::FakeDialogs();
+        state = core::CoreState();
+        dialogs.openAnswers.push_back(previous);
+        load();
+        form.setButton(Button::Button2, false);
+        form.set(Field::Edit1, "150");
+        form.set(Field::Edit2, "100");
+        state.decimalSeparator = ',';
+        form.log.clear();
+        dialogs.log.clear();
+
+        dialogs.openAnswers.push_back(c.answer);
+        load();
+        EXPECT_EQ(dialogs.log, c.dialogLog);
+        EXPECT_TRUE(form.log.empty());
+        EXPECT_FALSE(form.enabled(Button::Button2));
+        EXPECT_EQ(form.text(Field::Edit1), "150");
+        EXPECT_EQ(form.text(Field::Edit2), "100");
+        // The previous bitmap stays current, with its ratio.
+        EXPECT_TRUE(state.hasBitmap);
+        EXPECT_EQ(state.bitmap.width(), 3);
+        EXPECT_EQ(core::greyValue(state.bitmap, 0, 0), 200);
+        EXPECT_EQ(state.aspectRatio, 1.5);
+        EXPECT_EQ(state.decimalSeparator, ',');
+    }
+}
+
+TEST_F(Loading, aFailedFirstLoadLeavesNoBitmap)
+{
+    dialogs.openAnswers.push_back(pathOf("missing.bmp"));
+    load();
+    EXPECT_FALSE(state.hasBitmap);
+    EXPECT_EQ(state.aspectRatio, 0.0);
+    EXPECT_EQ(form.text(Field::Edit1), "100");
+}
+
+TEST_F(Loading, aSecondLoadReplacesTheFirst)
+{
+    dialogs.openAnswers.push_back(write("colour.bmp", colourFile()));
+    dialogs.openAnswers.push_back(write("any name.txt", paletteFile()));
+    load();
+    load();
+    EXPECT_EQ(state.bitmap.width(), 2);
+    EXPECT_EQ(state.aspectRatio, 2.0);
+    EXPECT_EQ(form.text(Field::Edit1), "2");
+    EXPECT_EQ(form.text(Field::Edit2), "1");
+}
+
+} // namespace
