@@ -1,0 +1,115 @@
+#include "headless_cases.h"
+
+#include "bmpraster/raster_generation.h"
+#include "bmptrace/path_generation.h"
+#include "core/saving.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_form.h"
+#include "support/literal_scan.h"
+
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+class NoPreview : public bmptrace::Preview
+{
+public:
+    void show(int, int, const std::string &, int, int) override { }
+    void draw(const core::Bitmap &) override { }
+    void paint(int, int, core::Colour) override { }
+    void hide() override { }
+};
+
+void fillWorkArea(testing_support::FakeForm &form, const core::Bitmap &bitmap)
+{
+    form.recording = false;
+    form.set(core::Field::Edit1, std::to_string(bitmap.width()));
+    form.set(core::Field::Edit2, std::to_string(bitmap.height()));
+}
+
+long long bitmapBytes(const core::Bitmap &bitmap)
+{
+    return static_cast<long long>(bitmap.width()) * bitmap.height() * sizeof(core::Colour);
+}
+
+} // namespace
+
+Outcome rasterHeadless(core::Bitmap bitmap, bool blackDeepest, const std::string &savePath)
+{
+    testing_support::FakeForm form;
+    fillWorkArea(form, bitmap);
+    form.tick(core::Box::CheckBox2, blackDeepest);
+    testing_support::FakeDialogs dialogs;
+    core::CoreState state;
+    const long long fixedBytes = bitmapBytes(bitmap);
+    state.bitmap = std::move(bitmap);
+    state.hasBitmap = true;
+    const double start = now();
+    bmpraster::generate(form, dialogs, state);
+    core::writeListing(savePath, form.lines(core::ListBox::ListBox2));
+    const double seconds = now() - start;
+    const long long program = static_cast<long long>(form.lines(core::ListBox::ListBox1).size());
+    const long long saved = static_cast<long long>(form.lines(core::ListBox::ListBox2).size());
+    return {seconds, program + saved, fixedBytes,
+        std::to_string(program) + " generated, " + std::to_string(saved) + " saved"};
+}
+
+Outcome traceHeadless(core::Bitmap bitmap, const std::string &savePath)
+{
+    testing_support::FakeForm form;
+    fillWorkArea(form, bitmap);
+    NoPreview preview;
+    bmptrace::TraceState state;
+    const long long fixedBytes = bitmapBytes(bitmap);
+    state.core.bitmap = std::move(bitmap);
+    state.core.hasBitmap = true;
+    const double start = now();
+    bmptrace::generatePath(form, preview, state);
+    core::writeListing(savePath, form.lines(core::ListBox::ListBox1));
+    const double seconds = now() - start;
+    const long long lines = static_cast<long long>(form.lines(core::ListBox::ListBox1).size());
+    return {seconds, lines, fixedBytes, form.text(core::Field::Edit7)};
+}
+
+Outcome traceIndexedAgainstLiteral(const core::Bitmap &bitmap)
+{
+    struct Run
+    {
+        double seconds;
+        testing_support::FakeForm form;
+    };
+    auto walk = [&](bmptrace::RemainingPixels *remaining, Run &run) {
+        fillWorkArea(run.form, bitmap);
+        NoPreview preview;
+        bmptrace::TraceState state;
+        state.core.bitmap = bitmap;
+        state.core.hasBitmap = true;
+        const double start = now();
+        if (remaining)
+            bmptrace::generatePath(run.form, preview, state, *remaining);
+        else
+            bmptrace::generatePath(run.form, preview, state);
+        run.seconds = now() - start;
+    };
+    Run indexed{};
+    walk(nullptr, indexed);
+    testing_support::LiteralScan literalScan;
+    Run literal{};
+    walk(&literalScan, literal);
+
+    const core::Listing &a = indexed.form.lines(core::ListBox::ListBox1);
+    const core::Listing &b = literal.form.lines(core::ListBox::ListBox1);
+    bool identical = a.size() == b.size();
+    for (std::size_t i = 0; identical && i < a.size(); ++i)
+        identical = a.at(i) == b.at(i);
+    char note[160];
+    std::snprintf(note, sizeof note, "indexed %.3f s, literal %.3f s: %.0fx faster, %s",
+            indexed.seconds, literal.seconds, literal.seconds / indexed.seconds,
+            identical ? "identical programs" : "PROGRAMS DIFFER");
+    return {indexed.seconds + literal.seconds, static_cast<long long>(a.size()),
+        2 * bitmapBytes(bitmap), note};
+}
+
+} // namespace bench

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace bench {
+
+// What one case reports: the lines it produced and the bytes it knows it must hold anyway
+// (the bitmap), so that the memory per line can be told apart from the image.
+struct Outcome
+{
+    double seconds = 0; // of the measured work alone, without making the input
+    long long lines = 0;
+    long long fixedBytes = 0;
+    std::string note;
+};
+
+// Runs the case in a child process of its own, so that its peak memory is its own, and prints
+// one line: name, wall time, lines, peak memory, memory per line above the bitmap.
+void runCase(const std::string &name, const std::function<Outcome()> &body);
+
+// Seconds since an arbitrary start, monotonic.
+double now();
+
+} // namespace bench
