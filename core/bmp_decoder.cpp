@@ -1,1 +1,527 @@
 #include "bmp_decoder.h"
+
+#include "errors.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace core {
+
+namespace {
+
+constexpr std::size_t fileHeaderSize = 14;
+
+// Info header sizes: the OS/2 1 core header, the Windows family, and the OS/2 2 range (any
+// size from 16 to 64 bytes that is not one of the Windows sizes, fields past the end being 0).
+constexpr std::uint32_t coreHeaderSize = 12;
+constexpr std::uint32_t windows3HeaderSize = 40;
+constexpr std::uint32_t windowsV2HeaderSize = 52;
+constexpr std::uint32_t windowsV3HeaderSize = 56;
+constexpr std::uint32_t windowsV4HeaderSize = 108;
+constexpr std::uint32_t windowsV5HeaderSize = 124;
+constexpr std::uint32_t os2MinHeaderSize = 16;
+constexpr std::uint32_t os2MaxHeaderSize = 64;
+
+// Compression codes; 3 and 4 mean Huffman 1D and RLE24 in an OS/2 2 header.
+constexpr std::uint32_t compressionRgb = 0;
+constexpr std::uint32_t compressionRle8 = 1;
+constexpr std::uint32_t compressionRle4 = 2;
+constexpr std::uint32_t compressionBitfields = 3;
+constexpr std::uint32_t compressionJpeg = 4;
+constexpr std::uint32_t compressionPng = 5;
+constexpr std::uint32_t compressionAlphaBitfields = 6;
+
+// No file holding an image the loader accepts is larger than the biggest 32-bit image plus
+// room for headers, palette and gaps; anything larger is not read into memory at all.
+constexpr std::uint64_t maxFileBytes = maxBitmapPixels * 4 + (std::uint64_t(1) << 24);
+
+// Palette entries that the file does not define. Every decoded colour has alpha 0xFF, so an
+// AND over all written colours loses its alpha exactly when a pixel used such an entry.
+constexpr Colour undefinedEntry = 0;
+
+[[noreturn]] void refuse(const std::string &reason)
+{
+    throw ReadError(reason);
+}
+
+std::uint16_t readU16(const std::uint8_t *p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t readU32(const std::uint8_t *p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+            | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::int32_t readI32(const std::uint8_t *p)
+{
+    return static_cast<std::int32_t>(readU32(p));
+}
+
+std::uint64_t checkedProduct(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        refuse("image size overflows");
+    return product;
+}
+
+std::uint64_t checkedSum(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        refuse("image size overflows");
+    return sum;
+}
+
+// What the headers say, after they have been read and checked against the file.
+struct Layout
+{
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool topDown = false;
+    int bitCount = 0;
+    std::uint32_t compression = compressionRgb;
+    std::array<std::uint32_t, 3> masks{}; // red, green, blue
+    std::uint64_t pixelOffset = 0;
+    std::array<Colour, 256> palette{}; // undefinedEntry from paletteSize on
+    std::uint32_t paletteSize = 0;
+};
+
+// One colour channel of a bit-field pixel, scaled from its own width to 0..255 rounded to
+// nearest, so that the brightest value of a narrow channel is 255 and not, say, 248.
+class Channel
+{
+public:
+    explicit Channel(std::uint32_t mask)
+        : m_mask(mask), m_shift(mask == 0 ? 0 : std::countr_zero(mask)),
+          m_maximum(mask == 0 ? 0 : mask >> m_shift)
+    {
+        if (m_maximum != 0 && m_maximum <= 0xFFFF) {
+            m_table.resize(std::size_t(m_maximum) + 1);
+            for (std::uint32_t value = 0; value <= m_maximum; ++value)
+                m_table[value] = scale(value);
+        }
+    }
+
+    std::uint32_t operator()(std::uint32_t pixel) const
+    {
+        const std::uint32_t value = (pixel & m_mask) >> m_shift;
+        return m_table.empty() ? scale(value) : m_table[value];
+    }
+
+private:
+    // value * 255 / maximum, rounded to nearest; the maximum is odd, so there are no ties.
+    std::uint8_t scale(std::uint32_t value) const
+    {
+        if (m_maximum == 0)
+            return 0;
+        const std::uint64_t twice = std::uint64_t(value) * 510 + m_maximum;
+        return static_cast<std::uint8_t>(twice / (std::uint64_t(m_maximum) * 2));
+    }
+
+    std::uint32_t m_mask;
+    int m_shift;
+    std::uint32_t m_maximum;
+    std::vector<std::uint8_t> m_table;
+};
+
+// A mask is usable when its bits are one unbroken run inside the pixel; an empty mask is a
+// channel the file leaves out, which reads as 0.
+void checkMask(std::uint32_t mask, int bitCount)
+{
+    if (mask == 0)
+        return;
+    if (bitCount < 32 && (mask >> bitCount) != 0)
+        refuse("colour mask exceeds the pixel size");
+    const std::uint32_t shifted = mask >> std::countr_zero(mask);
+    if ((shifted & (shifted + 1)) != 0)
+        refuse("colour mask is not contiguous");
+}
+
+// Reads and checks the file header, the info header, the masks and the palette.
+Layout readLayout(std::span<const std::uint8_t> file)
+{
+    const std::uint64_t fileSize = file.size();
+    const std::uint8_t *bytes = file.data();
+    if (fileSize < fileHeaderSize + 4)
+        refuse("file too short for a BMP header");
+    if (bytes[0] != 'B' || bytes[1] != 'M')
+        refuse("not a BMP file");
+
+    const std::uint32_t headerSize = readU32(bytes + 14);
+    const bool isCore = headerSize == coreHeaderSize;
+    const bool isWindows = headerSize == windows3HeaderSize || headerSize == windowsV2HeaderSize
+            || headerSize == windowsV3HeaderSize || headerSize == windowsV4HeaderSize
+            || headerSize == windowsV5HeaderSize;
+    const bool isOs2 =
+            !isWindows && headerSize >= os2MinHeaderSize && headerSize <= os2MaxHeaderSize;
+    if (!isCore && !isWindows && !isOs2)
+        refuse("unsupported info header size " + std::to_string(headerSize));
+    if (fileHeaderSize + headerSize > fileSize)
+        refuse("file too short for its info header");
+
+    // Fields the header is too short to hold read as 0.
+    std::array<std::uint8_t, windowsV5HeaderSize> header{};
+    std::copy_n(bytes + fileHeaderSize, std::min<std::uint32_t>(headerSize, header.size()),
+            header.begin());
+
+    Layout layout;
+    int planes = 0;
+    std::uint32_t coloursUsed = 0;
+    if (isCore) {
+        layout.width = readU16(&header[4]);
+        layout.height = readU16(&header[6]);
+        planes = readU16(&header[8]);
+        layout.bitCount = readU16(&header[10]);
+    } else {
+        layout.width = readI32(&header[4]);
+        const std::int64_t height = readI32(&header[8]);
+        layout.topDown = height < 0;
+        layout.height = height < 0 ? -height : height;
+        planes = readU16(&header[12]);
+        layout.bitCount = readU16(&header[14]);
+        layout.compression = readU32(&header[16]);
+        coloursUsed = readU32(&header[32]);
+    }
+
+    if (planes != 1)
+        refuse("colour planes must be 1");
+    if (layout.width <= 0)
+        refuse("image width must be positive");
+    if (layout.height == 0)
+        refuse("image height must not be zero");
+    const std::uint64_t pixels =
+            checkedProduct(std::uint64_t(layout.width), std::uint64_t(layout.height));
+    if (pixels > maxBitmapPixels)
+        refuse("image of " + std::to_string(layout.width) + " x " + std::to_string(layout.height)
+                + " pixels is larger than the loader accepts");
+
+    std::uint64_t maskBytesAfterHeader = 0;
+    switch (layout.compression) {
+    case compressionRgb:
+        if (layout.bitCount == 16)
+            layout.masks = { 0x7C00, 0x03E0, 0x001F };
+        else if (layout.bitCount == 32)
+            layout.masks = { 0x00FF0000, 0x0000FF00, 0x000000FF };
+        break;
+    case compressionRle8:
+    case compressionRle4:
+        if (layout.bitCount != (layout.compression == compressionRle8 ? 8 : 4))
+            refuse("RLE compression does not match the bits per pixel");
+        if (layout.topDown)
+            refuse("RLE image cannot be stored top-down");
+        break;
+    case compressionBitfields:
+    case compressionAlphaBitfields:
+        if (isOs2 && layout.compression == compressionBitfields)
+            refuse("Huffman 1D compression is not supported");
+        if (isOs2)
+            refuse("unsupported compression " + std::to_string(layout.compression));
+        if (layout.bitCount != 16 && layout.bitCount != 32)
+            refuse("bit fields need 16 or 32 bits per pixel");
+        if (headerSize == windows3HeaderSize) {
+            // The masks follow a short header; the alpha mask, if any, is not needed.
+            maskBytesAfterHeader = layout.compression == compressionAlphaBitfields ? 16 : 12;
+            if (fileHeaderSize + headerSize + maskBytesAfterHeader > fileSize)
+                refuse("file too short for its colour masks");
+            const std::uint8_t *masks = bytes + fileHeaderSize + headerSize;
+            layout.masks = { readU32(masks), readU32(masks + 4), readU32(masks + 8) };
+        } else {
+            layout.masks = { readU32(&header[40]), readU32(&header[44]), readU32(&header[48]) };
+        }
+        for (std::uint32_t mask : layout.masks)
+            checkMask(mask, layout.bitCount);
+        if (layout.masks == std::array<std::uint32_t, 3>{})
+            refuse("image has no colour masks");
+        break;
+    case compressionJpeg:
+        refuse(isOs2 ? "RLE24 compression is not supported"
+                     : "JPEG compressed BMP is not supported");
+    case compressionPng:
+        refuse("PNG compressed BMP is not supported");
+    default:
+        refuse("unsupported compression " + std::to_string(layout.compression));
+    }
+
+    switch (layout.bitCount) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        refuse("unsupported bits per pixel " + std::to_string(layout.bitCount));
+    }
+
+    const std::uint64_t paletteOffset = fileHeaderSize + headerSize + maskBytesAfterHeader;
+    layout.pixelOffset = readU32(bytes + 10);
+    if (layout.pixelOffset >= fileSize)
+        refuse("pixel data offset outside the file");
+    if (layout.pixelOffset < paletteOffset)
+        refuse("pixel data offset inside the headers");
+
+    // The palette ends where the pixels begin. A declared colour count has to fit there; the
+    // implied full palette is cut to what fits, as some writers store fewer colours.
+    const std::uint64_t entrySize = isCore ? 3 : 4;
+    const std::uint64_t entriesBeforePixels = (layout.pixelOffset - paletteOffset) / entrySize;
+    std::uint64_t entries = 0;
+    if (coloursUsed != 0) {
+        if (coloursUsed > entriesBeforePixels)
+            refuse("palette does not fit before the pixel data");
+        entries = coloursUsed;
+    } else if (layout.bitCount <= 8) {
+        entries = std::min<std::uint64_t>(std::uint64_t(1) << layout.bitCount, entriesBeforePixels);
+    }
+    layout.palette.fill(undefinedEntry);
+    if (layout.bitCount <= 8) {
+        layout.paletteSize = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(entries, std::uint64_t(1) << layout.bitCount));
+        if (layout.paletteSize == 0)
+            refuse("image has no palette");
+        const std::uint8_t *entry = bytes + paletteOffset;
+        for (std::uint32_t i = 0; i < layout.paletteSize; ++i, entry += entrySize)
+            layout.palette[i] = rgb(entry[2], entry[1], entry[0]);
+    }
+    return layout;
+}
+
+// Decodes one row of 1, 2, 4 or 8 bits per index, leftmost pixel in the high bits.
+template <int Bits>
+Colour decodeIndexedRow(const std::uint8_t *source, Colour *target, std::int64_t width,
+        const std::array<Colour, 256> &palette)
+{
+    constexpr int perByte = 8 / Bits;
+    constexpr unsigned indexMask = (1u << Bits) - 1;
+    Colour seen = 0xFFFFFFFFu;
+    const std::int64_t wholeBytes = width / perByte;
+    for (std::int64_t i = 0; i < wholeBytes; ++i) {
+        const unsigned byte = source[i];
+        for (int k = 0; k < perByte; ++k) {
+            const Colour colour = palette[(byte >> (8 - Bits * (k + 1))) & indexMask];
+            seen &= colour;
+            *target++ = colour;
+        }
+    }
+    const int rest = static_cast<int>(width % perByte);
+    if (rest != 0) {
+        const unsigned byte = source[wholeBytes];
+        for (int k = 0; k < rest; ++k) {
+            const Colour colour = palette[(byte >> (8 - Bits * (k + 1))) & indexMask];
+            seen &= colour;
+            *target++ = colour;
+        }
+    }
+    return seen;
+}
+
+void decodeRgb24Row(const std::uint8_t *source, Colour *target, std::int64_t width)
+{
+    for (std::int64_t x = 0; x < width; ++x, source += 3)
+        target[x] = rgb(source[2], source[1], source[0]);
+}
+
+void decodeXrgb32Row(const std::uint8_t *source, Colour *target, std::int64_t width)
+{
+    for (std::int64_t x = 0; x < width; ++x, source += 4)
+        target[x] = rgb(source[2], source[1], source[0]);
+}
+
+template <int Bytes>
+void decodeBitfieldRow(const std::uint8_t *source, Colour *target, std::int64_t width,
+        const Channel &red, const Channel &green, const Channel &blue)
+{
+    for (std::int64_t x = 0; x < width; ++x, source += Bytes) {
+        const std::uint32_t pixel = Bytes == 2 ? readU16(source) : readU32(source);
+        target[x] = 0xFF000000u | (red(pixel) << 16) | (green(pixel) << 8) | blue(pixel);
+    }
+}
+
+// Uncompressed rows, padded to four bytes; the last row needs only the bytes it uses.
+Bitmap decodeUncompressed(std::span<const std::uint8_t> file, const Layout &layout)
+{
+    const std::uint64_t rowBits =
+            checkedProduct(std::uint64_t(layout.width), std::uint64_t(layout.bitCount));
+    const std::uint64_t rowBytes = (rowBits + 7) / 8;
+    const std::uint64_t stride = (rowBits + 31) / 32 * 4;
+    const std::uint64_t needed =
+            checkedSum(checkedProduct(stride, std::uint64_t(layout.height - 1)), rowBytes);
+    if (needed > file.size() - layout.pixelOffset)
+        refuse("pixel rows do not fit in the file");
+
+    const int width = static_cast<int>(layout.width);
+    const int height = static_cast<int>(layout.height);
+    Bitmap bitmap(width, height);
+    const Channel red(layout.masks[0]);
+    const Channel green(layout.masks[1]);
+    const Channel blue(layout.masks[2]);
+    const bool plainXrgb = layout.bitCount == 32 && layout.masks[0] == 0x00FF0000
+            && layout.masks[1] == 0x0000FF00 && layout.masks[2] == 0x000000FF;
+
+    Colour seen = 0xFFFFFFFFu;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *source = file.data() + layout.pixelOffset + stride * std::uint64_t(y);
+        Colour *target = bitmap.data()
+                + std::size_t(layout.topDown ? y : height - 1 - y) * std::size_t(width);
+        switch (layout.bitCount) {
+        case 1:
+            seen &= decodeIndexedRow<1>(source, target, width, layout.palette);
+            break;
+        case 2:
+            seen &= decodeIndexedRow<2>(source, target, width, layout.palette);
+            break;
+        case 4:
+            seen &= decodeIndexedRow<4>(source, target, width, layout.palette);
+            break;
+        case 8:
+            seen &= decodeIndexedRow<8>(source, target, width, layout.palette);
+            break;
+        case 16:
+            decodeBitfieldRow<2>(source, target, width, red, green, blue);
+            break;
+        case 24:
+            decodeRgb24Row(source, target, width);
+            break;
+        default:
+            if (plainXrgb)
+                decodeXrgb32Row(source, target, width);
+            else
+                decodeBitfieldRow<4>(source, target, width, red, green, blue);
+            break;
+        }
+    }
+    if ((seen >> 24) != 0xFF)
+        refuse("pixel refers past the end of the palette");
+    return bitmap;
+}
+
+// Run-length coded 8- or 4-bit indices, bottom row first. Pixels the stream skips (delta,
+// early end of line or of bitmap) keep palette colour 0. A run that leaves the image, a code
+// cut short by the end of the file, or a stream without end-of-bitmap code refuses the file.
+Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
+{
+    const bool fourBit = layout.compression == compressionRle4;
+    const std::int64_t width = layout.width;
+    const std::int64_t height = layout.height;
+    Bitmap bitmap(static_cast<int>(width), static_cast<int>(height), layout.palette[0]);
+    const std::array<Colour, 256> &palette = layout.palette;
+
+    const std::uint8_t *in = file.data() + layout.pixelOffset;
+    const std::uint8_t *const end = file.data() + file.size();
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    Colour seen = 0xFFFFFFFFu;
+    auto rowStart = [&] {
+        return bitmap.data() + std::size_t(height - 1 - y) * std::size_t(width);
+    };
+    auto checkRoom = [&](std::int64_t count) {
+        if (y >= height || x + count > width)
+            refuse("RLE data writes past the image");
+    };
+
+    for (;;) {
+        if (end - in < 2)
+            refuse("RLE data ends without end-of-bitmap code");
+        const unsigned count = in[0];
+        const unsigned value = in[1];
+        in += 2;
+        if (count != 0) {
+            // A run: one index repeated, or for 4 bits two indices alternating.
+            checkRoom(count);
+            const Colour first = palette[fourBit ? value >> 4 : value];
+            const Colour second = palette[fourBit ? value & 0x0F : value];
+            seen &= first;
+            if (count > 1)
+                seen &= second;
+            Colour *target = rowStart() + x;
+            for (unsigned i = 0; i < count; ++i)
+                target[i] = (i & 1) ? second : first;
+            x += count;
+        } else if (value == 0) {
+            // End of line.
+            if (y >= height)
+                refuse("RLE data writes past the image");
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (end - in < 2)
+                refuse("RLE data ends without end-of-bitmap code");
+            const std::int64_t right = in[0];
+            const std::int64_t up = in[1];
+            in += 2;
+            if (x + right > width || y + up > height)
+                refuse("RLE delta moves past the image");
+            x += right;
+            y += up;
+        } else {
+            // A literal run of value indices, padded to a whole number of 16-bit words.
+            const std::int64_t bytesUsed = fourBit ? (value + 1) / 2 : value;
+            const std::int64_t bytesPadded = (bytesUsed + 1) & ~std::int64_t(1);
+            if (end - in < bytesPadded)
+                refuse("RLE data ends without end-of-bitmap code");
+            checkRoom(value);
+            Colour *target = rowStart() + x;
+            for (unsigned i = 0; i < value; ++i) {
+                const unsigned index =
+                        fourBit ? (i & 1 ? in[i / 2] & 0x0F : in[i / 2] >> 4) : in[i];
+                const Colour colour = palette[index];
+                seen &= colour;
+                target[i] = colour;
+            }
+            x += value;
+            in += bytesPadded;
+        }
+    }
+    if ((seen >> 24) != 0xFF)
+        refuse("pixel refers past the end of the palette");
+    return bitmap;
+}
+
+} // namespace
+
+Bitmap decodeBmp(std::span<const std::uint8_t> file)
+{
+    const Layout layout = readLayout(file);
+    if (layout.compression == compressionRle8 || layout.compression == compressionRle4)
+        return decodeRle(file, layout);
+    return decodeUncompressed(file, layout);
+}
+
+Bitmap readBmpFile(const std::string &path)
+{
+    const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
+    std::ifstream in(fsPath, std::ios::binary);
+    if (!in)
+        throw ReadError("cannot open the file");
+
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t chunk = std::size_t(1) << 20;
+    for (;;) {
+        const std::size_t have = bytes.size();
+        if (have > maxFileBytes)
+            throw ReadError("file too large for a BMP image");
+        bytes.resize(have + chunk);
+        in.read(reinterpret_cast<char *>(bytes.data() + have), std::streamsize(chunk));
+        bytes.resize(have + static_cast<std::size_t>(in.gcount()));
+        if (in.bad())
+            throw ReadError("cannot read the file");
+        if (in.eof())
+            break;
+        if (!in)
+            throw ReadError("cannot read the file");
+    }
+    return decodeBmp(bytes);
+}
+
+} // namespace core
