@@ -1,0 +1,86 @@
+#include "tform1.h"
+
+#include "raster_generation.h"
+#include "texts.h"
+
+#include "core/loading.h"
+#include "core/saving.h"
+#include "core/work_area.h"
+#include "platform/form_texts.h"
+#include "platform/text.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace bmpraster {
+
+namespace {
+
+// Captions of this window's own controls.
+constexpr const char *listingsCaption = "Kigenerált / Optimalizált G-Code";
+constexpr const char *blackDeepestCaption = "Fekete a legmélyebb";
+
+} // namespace
+
+TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
+    : MainForm(dialogs, outerSize, parent), m_state(state)
+{
+    // This window's rows of the control table; the shared rows stand in MainForm. Label13 and
+    // Label14 trade places and roles with those of bmptrace.
+    Label12 = makeBanner(texts::banner, 96, 8);
+    Label14 = makeLabel(platform::texts::cutterDiameterCaption, 8, 178);
+    Edit6 = makeEdit(platform::texts::initialCutterDiameter, 88, 176, 105, 21);
+    Label13 = makeLabel(platform::texts::millimetres, 200, 178);
+    CheckBox2 = makeCheckBox(blackDeepestCaption, 256, 176, 129, 17);
+    Label11 = makeLabel(listingsCaption, 256, 58);
+    ListBox1 = makeListing(256, 72, 193, 33);
+    ListBox2 = makeListing(256, 112, 193, 57);
+    attach({ Edit6, nullptr, CheckBox2, ListBox1, ListBox2 });
+
+    setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
+            CheckBox2, Edit7, ListBox2, Edit6 });
+
+    onClick(Button1, [this] { Button1Click(); });
+    onClick(Button2, [this] { Button2Click(); });
+    onClick(Button3, [this] { Button3Click(); });
+    onLeave(Edit1, [this] { Edit1Change(); });
+
+    runHandler([this] { FormCreate(); });
+}
+
+void TForm1::FormCreate()
+{
+    setWindowTitle(platform::toQString(texts::windowTitle));
+    centreOnPrimaryScreen();
+    for (const char *line : texts::usage)
+        append(core::ListBox::ListBox1, line);
+}
+
+void TForm1::LoadGerber()
+{
+    core::loadBitmap(*this, dialogs(), m_state, texts::windowTitle, false);
+}
+
+void TForm1::Button1Click()
+{
+    LoadGerber();
+}
+
+void TForm1::Button2Click()
+{
+    generate(*this, dialogs(), m_state);
+}
+
+void TForm1::Edit1Change()
+{
+    core::recomputeHeight(*this, m_state);
+}
+
+void TForm1::Button3Click()
+{
+    core::saveProgram(*this, dialogs(), core::ListBox::ListBox2, false);
+}
+
+} // namespace bmpraster

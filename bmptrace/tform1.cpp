@@ -1,0 +1,100 @@
+#include "tform1.h"
+
+#include "path_generation.h"
+#include "texts.h"
+#include "tform2.h"
+
+#include "core/loading.h"
+#include "core/saving.h"
+#include "core/work_area.h"
+#include "platform/form_texts.h"
+#include "platform/text.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace bmptrace {
+
+namespace {
+
+// Captions of this window's own controls.
+constexpr const char *listingCaption = "Optimalizált G-Code";
+constexpr const char *diagonalCaption = "45 fokos mozgás";
+constexpr const char *directionCaption = "Iránykövetés";
+
+} // namespace
+
+TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
+    : MainForm(dialogs, outerSize, parent), m_state(state)
+{
+    // This window's rows of the control table; the shared rows stand in MainForm.
+    Label12 = makeBanner(texts::banner, 72, 8);
+    CheckBox1 = makeCheckBox(diagonalCaption, 24, 176, 105, 17);
+    CheckBox2 = makeCheckBox(directionCaption, 152, 176, 97, 17);
+    Label13 = makeLabel(platform::texts::cutterDiameterCaption, 248, 178);
+    Edit6 = makeEdit(platform::texts::initialCutterDiameter, 328, 176, 89, 21);
+    Label14 = makeLabel(platform::texts::millimetres, 424, 178);
+    Label11 = makeLabel(listingCaption, 256, 58);
+    ListBox1 = makeListing(256, 72, 193, 97);
+    attach({ Edit6, CheckBox1, CheckBox2, ListBox1, nullptr });
+
+    setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
+            Edit7, CheckBox1, CheckBox2, Edit6 });
+
+    onClick(Button1, [this] { Button1Click(); });
+    onClick(Button2, [this] { Button2Click(); });
+    onClick(Button3, [this] { Button3Click(); });
+    onLeave(Edit1, [this] { Edit1Change(); });
+
+    runHandler([this] { FormCreate(); });
+}
+
+void TForm1::FormCreate()
+{
+    setWindowTitle(platform::toQString(texts::windowTitle));
+    centreOnPrimaryScreen();
+    for (const char *line : texts::usage)
+        append(core::ListBox::ListBox1, line);
+    setEnabled(core::Button::Button2, false);
+    setEnabled(core::Button::Button3, false);
+}
+
+void TForm1::LoadGerber()
+{
+    core::loadBitmap(*this, dialogs(), m_state.core, texts::windowTitle, true);
+}
+
+void TForm1::Button1Click()
+{
+    LoadGerber();
+}
+
+void TForm1::Button2Click()
+{
+    if (!m_form2)
+        throw std::logic_error("the preview window has not been created");
+    Form2Preview preview(*m_form2, pacer());
+    generatePath(*this, preview, m_state);
+}
+
+void TForm1::Edit1Change()
+{
+    core::recomputeHeight(*this, m_state.core);
+}
+
+void TForm1::Button3Click()
+{
+    core::saveProgram(*this, dialogs(), core::ListBox::ListBox1, true);
+}
+
+SearchResult TForm1::Keres2(const RemainingPixels &remaining, Pixel current, int background)
+{
+    return m_state.search.next(m_state.core.bitmap, remaining, current, background,
+            CheckBox1->isChecked(), CheckBox2->isChecked());
+}
+
+} // namespace bmptrace

@@ -1,0 +1,25 @@
+#include "guarded.h"
+
+#include "text.h"
+
+#include "core/errors.h"
+
+#include <QWidget>
+
+#include <exception>
+
+namespace platform {
+
+void guarded(core::Dialogs &dialogs, const QWidget &window, const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const core::Error &error) {
+        dialogs.error(toUtf8(window.windowTitle()), error.what());
+    } catch (const std::exception &error) {
+        // Not one of the system's own errors (out of memory, say): still reported, not fatal.
+        dialogs.error(toUtf8(window.windowTitle()), error.what());
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,300 @@
+#include "main_form.h"
+
+#include "centring.h"
+#include "focus_leave_filter.h"
+#include "fonts.h"
+#include "form_texts.h"
+#include "guarded.h"
+#include "text.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+int index(core::Field field)
+{
+    return static_cast<int>(field);
+}
+
+} // namespace
+
+MainForm::MainForm(core::Dialogs &dialogs, QSize designedOuterSize, QWidget *parent)
+    : QWidget(parent), m_dialogs(dialogs), m_designedOuterSize(designedOuterSize)
+{
+    setFont(formFont());
+    resize(designedOuterSize - designedFrame);
+
+    // The rows both windows share, as designed.
+    Label1 = makeLabel(texts::widthCaption, 8, 58);
+    Edit1 = makeEdit(texts::initialWidth, 72, 56, 121, 21);
+    Label6 = makeLabel(texts::millimetres, 200, 58);
+    Label2 = makeLabel(texts::heightCaption, 8, 80);
+    Edit2 = makeEdit(texts::initialHeight, 72, 80, 121, 21);
+    makeReadOnly(Edit2);
+    Label7 = makeLabel(texts::millimetres, 200, 82);
+    Label3 = makeLabel(texts::cutDepthCaption, 8, 108);
+    Edit3 = makeEdit(texts::initialCutDepth, 88, 104, 105, 21);
+    Label8 = makeLabel(texts::millimetres, 200, 106);
+    Label4 = makeLabel(texts::travelHeightCaption, 8, 132);
+    Edit4 = makeEdit(texts::initialTravelHeight, 112, 128, 81, 21);
+    Label9 = makeLabel(texts::millimetres, 200, 130);
+    Label5 = makeLabel(texts::feedRateCaption, 8, 154);
+    Edit5 = makeEdit(texts::initialFeedRate, 96, 152, 97, 21);
+    Label10 = makeLabel(texts::millimetresPerMinute, 200, 154);
+    Button1 = makeButton(texts::openButton, 8, 200, 83, 25);
+    Button2 = makeButton(texts::generateButton, 96, 200, 105, 25);
+    Edit7 = makeEdit("", 216, 200, 233, 21);
+    makeReadOnly(Edit7);
+    Button3 = makeButton(texts::saveButton, 8, 232, 75, 25);
+    Gauge1 = new Gauge(this);
+    Gauge1->setGeometry(88, 232, 361, 25);
+    Gauge1->setBarColour(QColor(0x00, 0x00, 0xFF));
+
+    m_fields = { Edit1, Edit2, Edit3, Edit4, Edit5, nullptr, Edit7 };
+    // The first control in tab order holds the focus when the window first shows.
+    Button1->setFocus();
+}
+
+MainForm::~MainForm()
+{
+    // Marks of a command that did not finish would point at controls about to go.
+    m_pacer.discard();
+}
+
+void MainForm::attach(const OwnControls &own)
+{
+    m_fields[index(core::Field::Edit6)] = own.edit6;
+    m_boxes = { own.checkBox1, own.checkBox2 };
+    m_listings = { own.listBox1, own.listBox2 };
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_fieldRepaints[i].field = m_fields[i];
+}
+
+QLabel *MainForm::makeLabel(const char *text, int left, int top)
+{
+    auto *label = new QLabel(toQString(text), this);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLabel *MainForm::makeBanner(const char *text, int left, int top)
+{
+    auto *label = new QLabel(toQString(text), this);
+    label->setFont(bannerFont());
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit *MainForm::makeEdit(const char *text, int left, int top, int width, int height)
+{
+    auto *edit = new QLineEdit(toQString(text), this);
+    edit->setGeometry(left, top, width, height);
+    return edit;
+}
+
+QPushButton *MainForm::makeButton(const char *text, int left, int top, int width, int height)
+{
+    auto *button = new QPushButton(toQString(text), this);
+    button->setAutoDefault(false);
+    button->setGeometry(left, top, width, height);
+    return button;
+}
+
+QCheckBox *MainForm::makeCheckBox(const char *text, int left, int top, int width, int height)
+{
+    auto *box = new QCheckBox(toQString(text), this);
+    box->setGeometry(left, top, width, height);
+    return box;
+}
+
+ListingView *MainForm::makeListing(int left, int top, int width, int height)
+{
+    auto *view = new ListingView(this);
+    view->setGeometry(left, top, width, height);
+    return view;
+}
+
+void MainForm::makeReadOnly(QLineEdit *field)
+{
+    field->setReadOnly(true);
+    // Qt has no menu colour of its own; its styles paint menus on the window colour.
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    field->setPalette(palette);
+}
+
+void MainForm::setTabOrderChain(std::initializer_list<QWidget *> chain)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *widget : chain) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+void MainForm::onClick(QPushButton *button, std::function<void()> handler)
+{
+    connect(button, &QPushButton::clicked, this,
+            [this, handler = std::move(handler)] { runHandler(handler); });
+}
+
+void MainForm::onLeave(QLineEdit *field, std::function<void()> handler)
+{
+    // A command that moves the focus itself (Qt hands it on when a focused button is disabled)
+    // is not the user leaving the field.
+    field->installEventFilter(new FocusLeaveFilter(field, [this, handler = std::move(handler)] {
+        if (!m_handlerRunning)
+            runHandler(handler);
+    }));
+}
+
+void MainForm::centreOnPrimaryScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    move(area.topLeft() + centredPosition(area.size(), m_designedOuterSize));
+}
+
+void MainForm::runHandler(const std::function<void()> &handler)
+{
+    const bool outer = !m_handlerRunning;
+    m_handlerRunning = true;
+    guarded(m_dialogs, *this, [this, &handler] {
+        try {
+            handler();
+        } catch (...) {
+            flushRepaints(); // the error box then finds the window as the handler left it
+            throw;
+        }
+    });
+    if (outer)
+        m_handlerRunning = false;
+    flushRepaints();
+}
+
+void MainForm::flushRepaints()
+{
+    for (ListingView *view : m_listings)
+        if (view)
+            view->showAppended();
+    m_pacer.flush();
+}
+
+void MainForm::FieldRepaint::repaintPaced()
+{
+    if (field)
+        field->repaint();
+}
+
+QLineEdit *MainForm::field(core::Field field) const
+{
+    QLineEdit *edit = m_fields[index(field)];
+    if (!edit)
+        throw std::logic_error("the window has no such field");
+    return edit;
+}
+
+QPushButton *MainForm::button(core::Button button) const
+{
+    switch (button) {
+    case core::Button::Button1:
+        return Button1;
+    case core::Button::Button2:
+        return Button2;
+    case core::Button::Button3:
+        return Button3;
+    }
+    throw std::logic_error("the window has no such button");
+}
+
+ListingView *MainForm::listing(core::ListBox listBox) const
+{
+    ListingView *view = m_listings[static_cast<int>(listBox)];
+    if (!view)
+        throw std::logic_error("the window has no such list box");
+    return view;
+}
+
+std::string MainForm::text(core::Field field) const
+{
+    return toUtf8(this->field(field)->text());
+}
+
+void MainForm::setText(core::Field field, const std::string &text)
+{
+    QLineEdit *edit = this->field(field);
+    edit->setText(toQString(text));
+    // Show a text from its beginning, as a field the user has not scrolled does.
+    edit->setCursorPosition(0);
+}
+
+void MainForm::repaintNow(core::Field field)
+{
+    FieldRepaint &target = m_fieldRepaints[index(field)];
+    if (!target.field)
+        throw std::logic_error("the window has no such field");
+    m_pacer.request(target);
+}
+
+bool MainForm::checked(core::Box box) const
+{
+    const QCheckBox *checkBox = m_boxes[static_cast<int>(box)];
+    return checkBox && checkBox->isChecked();
+}
+
+void MainForm::setEnabled(core::Button button, bool enabled)
+{
+    this->button(button)->setEnabled(enabled);
+}
+
+void MainForm::clear(core::ListBox listBox)
+{
+    listing(listBox)->clearLines();
+}
+
+void MainForm::append(core::ListBox listBox, std::string_view line)
+{
+    listing(listBox)->append(line);
+}
+
+void MainForm::refresh(core::ListBox listBox)
+{
+    m_pacer.request(*listing(listBox));
+}
+
+const core::Listing &MainForm::lines(core::ListBox listBox) const
+{
+    return listing(listBox)->listing();
+}
+
+void MainForm::setGaugeProgress(std::int64_t progress)
+{
+    if (Gauge1->setProgress(progress))
+        m_pacer.request(*Gauge1);
+}
+
+void MainForm::setGaugeMaximum(std::int64_t maximum)
+{
+    if (Gauge1->setMaximum(maximum))
+        m_pacer.request(*Gauge1);
+}
+
+void MainForm::stepGauge()
+{
+    if (Gauge1->step())
+        m_pacer.request(*Gauge1);
+}
+
+} // namespace platform

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "gauge.h"
+#include "listing_view.h"
+#include "repaint_pacer.h"
+
+#include "core/dialogs.h"
+#include "core/form_port.h"
+
+#include <QSize>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+
+// What both main windows have in common: the controls they show alike (named as designed and
+// placed as designed, in pixels of the client area), the way every event runs its handler, and
+// the commands' view of the window (FormPort). Each window adds its own controls, its layout
+// and its handlers.
+class MainForm : public QWidget, public core::FormPort
+{
+    Q_OBJECT
+
+public:
+    // The frame the designed outer sizes include: 4 pixels at each side, a 23-pixel title bar.
+    static constexpr QSize designedFrame{ 8, 27 };
+
+    ~MainForm() override;
+
+    // Controls both windows have alike, in the designed order.
+    QPushButton *Button1;
+    QLineEdit *Edit1;
+    QLineEdit *Edit2;
+    QLabel *Label1;
+    QLabel *Label2;
+    QPushButton *Button2;
+    QPushButton *Button3;
+    QLineEdit *Edit3;
+    QLabel *Label3;
+    QLineEdit *Edit4;
+    QLabel *Label4;
+    QLineEdit *Edit5;
+    QLabel *Label5;
+    QLabel *Label6;
+    QLabel *Label7;
+    QLabel *Label8;
+    QLabel *Label9;
+    QLabel *Label10;
+    QLineEdit *Edit7;
+    Gauge *Gauge1;
+
+    // From FormPort
+    std::string text(core::Field field) const override;
+    void setText(core::Field field, const std::string &text) override;
+    void repaintNow(core::Field field) override;
+    bool checked(core::Box box) const override;
+    void setEnabled(core::Button button, bool enabled) override;
+    void clear(core::ListBox listBox) override;
+    void append(core::ListBox listBox, std::string_view line) override;
+    void refresh(core::ListBox listBox) override;
+    const core::Listing &lines(core::ListBox listBox) const override;
+    void setGaugeProgress(std::int64_t progress) override;
+    void setGaugeMaximum(std::int64_t maximum) override;
+    void stepGauge() override;
+
+    using QWidget::setEnabled;
+
+    // Runs one handler as every event of the window does: an escaping error ends in the default
+    // error box (guarded), and the screen is brought up to date before that box and after the
+    // handler, whatever happened.
+    void runHandler(const std::function<void()> &handler);
+    bool handlerRunning() const { return m_handlerRunning; }
+
+    // The repaints of a command in progress, shared with the windows it paints on.
+    RepaintPacer &pacer() { return m_pacer; }
+    core::Dialogs &dialogs() const { return m_dialogs; }
+
+    QSize designedOuterSize() const { return m_designedOuterSize; }
+
+protected:
+    MainForm(core::Dialogs &dialogs, QSize designedOuterSize, QWidget *parent);
+
+    // The controls each window places itself; null where the window has none.
+    struct OwnControls
+    {
+        QLineEdit *edit6 = nullptr;
+        QCheckBox *checkBox1 = nullptr;
+        QCheckBox *checkBox2 = nullptr;
+        ListingView *listBox1 = nullptr;
+        ListingView *listBox2 = nullptr;
+    };
+    void attach(const OwnControls &own);
+
+    // Controls at their designed place on the client area; labels size themselves.
+    QLabel *makeLabel(const char *text, int left, int top);
+    QLabel *makeBanner(const char *text, int left, int top);
+    QLineEdit *makeEdit(const char *text, int left, int top, int width, int height);
+    QPushButton *makeButton(const char *text, int left, int top, int width, int height);
+    QCheckBox *makeCheckBox(const char *text, int left, int top, int width, int height);
+    ListingView *makeListing(int left, int top, int width, int height);
+    // A field the user cannot change, on the background menus have.
+    static void makeReadOnly(QLineEdit *field);
+
+    // Tab order: each control after the one before it in the list.
+    static void setTabOrderChain(std::initializer_list<QWidget *> chain);
+
+    // The events that run handlers: a click, and the focus leaving a field.
+    void onClick(QPushButton *button, std::function<void()> handler);
+    void onLeave(QLineEdit *field, std::function<void()> handler);
+
+    // Left and top so that the designed outer size stands centred on the primary screen.
+    void centreOnPrimaryScreen();
+
+private:
+    // Paced repaint of one field.
+    struct FieldRepaint : PacedTarget
+    {
+        QLineEdit *field = nullptr;
+        void repaintPaced() override;
+    };
+
+    QLineEdit *field(core::Field field) const;
+    QPushButton *button(core::Button button) const;
+    ListingView *listing(core::ListBox listBox) const;
+    // Shows what the handler appended and repaints what it asked for.
+    void flushRepaints();
+
+    core::Dialogs &m_dialogs;
+    QSize m_designedOuterSize;
+    std::array<QLineEdit *, 7> m_fields{};
+    std::array<QCheckBox *, 2> m_boxes{};
+    std::array<ListingView *, 2> m_listings{};
+    std::array<FieldRepaint, 7> m_fieldRepaints;
+    RepaintPacer m_pacer;
+    bool m_handlerRunning = false;
+};
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#include "qt_dialogs.h"
+
+#include "file_filter.h"
+#include "text.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+constexpr const char *warningTitle = "Warning";
+
+std::unique_ptr<QFileDialog> makeFileDialog(QFileDialog::AcceptMode mode, std::string_view filter,
+        std::string_view folder, QWidget *parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(
+            parent, QString(), toQString(folder), qtFileFilter(filter));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    // A name that does not exist is returned as typed; the command decides what it means.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QString());
+    dialog->selectFile(QString());
+    return dialog;
+}
+
+std::optional<std::string> run(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return toUtf8(chosen.first());
+}
+
+} // namespace
+
+std::unique_ptr<QFileDialog> QtDialogs::makeOpenDialog(
+        std::string_view filter, std::string_view folder, QWidget *parent)
+{
+    return makeFileDialog(QFileDialog::AcceptOpen, filter, folder, parent);
+}
+
+std::unique_ptr<QFileDialog> QtDialogs::makeSaveDialog(
+        std::string_view filter, std::string_view folder, QWidget *parent)
+{
+    auto dialog = makeFileDialog(QFileDialog::AcceptSave, filter, folder, parent);
+    // The save command asks about an existing file itself.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> QtDialogs::makeMessageBox(
+        std::string_view title, std::string_view text, QWidget *parent)
+{
+    return std::make_unique<QMessageBox>(
+            QMessageBox::NoIcon, toQString(title), toQString(text), QMessageBox::Ok, parent);
+}
+
+std::unique_ptr<QMessageBox> QtDialogs::makeWarningBox(std::string_view text, QWidget *parent)
+{
+    auto box =
+            std::make_unique<QMessageBox>(QMessageBox::Warning, QString::fromLatin1(warningTitle),
+                    toQString(text), QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> QtDialogs::makeErrorBox(
+        std::string_view title, std::string_view text, QWidget *parent)
+{
+    return std::make_unique<QMessageBox>(
+            QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, parent);
+}
+
+std::optional<std::string> QtDialogs::openFile(std::string_view filter, std::string_view folder)
+{
+    return run(*makeOpenDialog(filter, folder, QApplication::activeWindow()));
+}
+
+std::optional<std::string> QtDialogs::saveFile(std::string_view filter, std::string_view folder)
+{
+    return run(*makeSaveDialog(filter, folder, QApplication::activeWindow()));
+}
+
+void QtDialogs::message(std::string_view title, std::string_view text)
+{
+    makeMessageBox(title, text, QApplication::activeWindow())->exec();
+}
+
+bool QtDialogs::warningYesNo(std::string_view text)
+{
+    return makeWarningBox(text, QApplication::activeWindow())->exec() == QMessageBox::Yes;
+}
+
+void QtDialogs::error(std::string_view title, std::string_view text)
+{
+    makeErrorBox(title, text, QApplication::activeWindow())->exec();
+}
+
+} // namespace platform

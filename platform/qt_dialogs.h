@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/dialogs.h"
+
+#include <memory>
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+namespace platform {
+
+// The dialogs and boxes of the desktop: Qt's own file dialog (not the desktop's native one, so
+// that an open dialog returns a typed name of a missing file as chosen) and message boxes.
+// Each opens over the active window.
+class QtDialogs : public core::Dialogs
+{
+public:
+    // From Dialogs
+    std::optional<std::string> openFile(std::string_view filter, std::string_view folder) override;
+    std::optional<std::string> saveFile(std::string_view filter, std::string_view folder) override;
+    void message(std::string_view title, std::string_view text) override;
+    bool warningYesNo(std::string_view text) override;
+    void error(std::string_view title, std::string_view text) override;
+
+    // The dialogs and boxes as they are set up before they run, so their set-up can be checked
+    // without running them.
+    static std::unique_ptr<QFileDialog> makeOpenDialog(
+            std::string_view filter, std::string_view folder, QWidget *parent = nullptr);
+    static std::unique_ptr<QFileDialog> makeSaveDialog(
+            std::string_view filter, std::string_view folder, QWidget *parent = nullptr);
+    static std::unique_ptr<QMessageBox> makeMessageBox(
+            std::string_view title, std::string_view text, QWidget *parent = nullptr);
+    static std::unique_ptr<QMessageBox> makeWarningBox(
+            std::string_view text, QWidget *parent = nullptr);
+    static std::unique_ptr<QMessageBox> makeErrorBox(
+            std::string_view title, std::string_view text, QWidget *parent = nullptr);
+};
+
+} // namespace platform

@@ -1,0 +1,168 @@
+#include "window_test_support.h"
+
+#include "bmpraster/startup.h"
+#include "bmpraster/texts.h"
+#include "platform/centring.h"
+#include "support/fake_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::FakeDialogs;
+
+std::vector<std::string> items(const platform::ListingView &view)
+{
+    std::vector<std::string> result;
+    for (int i = 0; i < view.count(); ++i)
+        result.push_back(view.item(i));
+    return result;
+}
+
+class BmprasterWindow : public ::testing::Test
+{
+protected:
+    BmprasterWindow()
+    {
+        // Start-up sets no application title: whatever the application is called stays.
+        QCoreApplication::setApplicationName(QStringLiteral("gui_tests"));
+        form = bmpraster::createWindow(state, dialogs);
+    }
+
+    FakeDialogs dialogs;
+    core::CoreState state;
+    std::unique_ptr<bmpraster::TForm1> form;
+};
+
+TEST_F(BmprasterWindow, starts_with_usage_text_an_empty_optimised_listing_and_all_buttons_on)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Bmp / G-Code Vorlix v2.0 by XJQ"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("gui_tests"));
+    const std::vector<std::string> usage(
+            bmpraster::texts::usage.begin(), bmpraster::texts::usage.end());
+    EXPECT_EQ(items(*form->ListBox1), usage);
+    ASSERT_EQ(form->ListBox1->count(), 6);
+    EXPECT_EQ(form->ListBox1->item(1), "");
+    EXPECT_EQ(form->ListBox1->item(4), "");
+    EXPECT_EQ(form->ListBox2->count(), 0);
+
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->Edit2->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->Edit6->text(), QStringLiteral("1"));
+    EXPECT_EQ(form->Edit7->text(), QString());
+    EXPECT_FALSE(form->CheckBox2->isChecked());
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button2->isEnabled());
+    EXPECT_TRUE(form->Button3->isEnabled());
+
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(form->pos(), platform::centredPosition(screen, QSize(467, 292)));
+    EXPECT_EQ(form->size(), QSize(459, 265)); // the client area of a 467 x 292 window
+    EXPECT_TRUE(dialogs.log.empty());
+}
+
+TEST_F(BmprasterWindow, own_controls_stand_where_designed_and_tab_in_their_order)
+{
+    struct Placement
+    {
+        const char *name;
+        QWidget *control;
+        QRect geometry;
+    };
+    const Placement placements[] = {
+        { "Edit1", form->Edit1, { 72, 56, 121, 21 } }, // the shared rows as in bmptrace
+        { "Edit6", form->Edit6, { 88, 176, 105, 21 } },
+        { "CheckBox2", form->CheckBox2, { 256, 176, 129, 17 } },
+        { "ListBox1", form->ListBox1, { 256, 72, 193, 33 } },
+        { "ListBox2", form->ListBox2, { 256, 112, 193, 57 } },
+        { "Edit7", form->Edit7, { 216, 200, 233, 21 } },
+        { "Gauge1", form->Gauge1, { 88, 232, 361, 25 } },
+    };
+    for (const Placement &p : placements) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.control->geometry(), p.geometry);
+    }
+    // Label13 and Label14 trade places with those of bmptrace.
+    EXPECT_EQ(form->Label14->pos(), QPoint(8, 178));
+    EXPECT_EQ(form->Label14->text(), QString::fromUtf8("Marófej átmérő"));
+    EXPECT_EQ(form->Label13->pos(), QPoint(200, 178));
+    EXPECT_EQ(form->Label13->text(), QStringLiteral("mm"));
+    EXPECT_EQ(form->Label12->pos(), QPoint(96, 8));
+    EXPECT_EQ(form->Label12->text(), QStringLiteral("Bmp / G-Code  Vorlix"));
+    EXPECT_EQ(form->Label11->text(), QStringLiteral("Kigenerált / Optimalizált G-Code"));
+    EXPECT_EQ(form->CheckBox2->text(), QString::fromUtf8("Fekete a legmélyebb"));
+
+    const std::vector<QWidget *> expected = { form->Button1, form->ListBox1, form->Edit1,
+        form->Edit2, form->Button2, form->Button3, form->Edit3, form->Edit4, form->Edit5,
+        form->CheckBox2, form->Edit7, form->ListBox2, form->Edit6 };
+    std::vector<QWidget *> order;
+    QWidget *widget = form->Button1;
+    do {
+        if (widget->parentWidget() == form.get() && (widget->focusPolicy() & Qt::TabFocus))
+            order.push_back(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != form->Button1 && order.size() < 100);
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(BmprasterWindow, generate_by_clicks_fills_both_listings_and_changes_no_button)
+{
+    // The 4 x 2 bitmap 255 255 0 128 / 0 255 255 255, black deepest.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString bitmap = folder.filePath(QStringLiteral("raster4x2.bmp"));
+    ASSERT_TRUE(window_tests::writeGreyBmp(bitmap, 4, 2, { 255, 255, 0, 128, 0, 255, 255, 255 }));
+    ASSERT_TRUE(window_tests::showActive(*form));
+
+    dialogs.openAnswers.push_back(bitmap.toStdString());
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
+    ASSERT_TRUE(form->CheckBox2->isChecked());
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+
+    EXPECT_EQ(form->ListBox1->count(), 21);
+    const std::vector<std::string> optimised = { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2",
+        "X1 Y2", "G01 Z-.301 X2 Y2", "G01 Z-.151 X3 Y2", "G00 Z2", "X1 Y1", "G01 Z-.301 X0 Y1",
+        "G00 Z2", "M5", "X0.0 Y0.0", "M30" };
+    EXPECT_EQ(items(*form->ListBox2), optimised);
+    EXPECT_EQ(form->Edit7->text(), QString::fromUtf8("Legkisebb marófej átmérő: 2 mm"));
+    EXPECT_EQ(form->Gauge1->progress(), 16);
+    EXPECT_EQ(form->Gauge1->maximum(), 16);
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button2->isEnabled());
+    EXPECT_TRUE(form->Button3->isEnabled());
+    // Both listings show every line, each with its last one selected.
+    EXPECT_EQ(form->ListBox1->listingModel().rowCount(), 21);
+    EXPECT_EQ(form->ListBox1->currentIndex().row(), 20);
+    EXPECT_EQ(form->ListBox2->listingModel().rowCount(), 14);
+    EXPECT_EQ(form->ListBox2->currentIndex().row(), 13);
+    EXPECT_EQ(dialogs.log.size(), 1u); // the open dialog only
+}
+
+TEST_F(BmprasterWindow, leaving_edit1_before_a_load_ends_in_the_default_error_box)
+{
+    ASSERT_TRUE(window_tests::showActive(*form));
+    QTest::mouseClick(form->Edit1, Qt::LeftButton);
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.log.empty());
+    QTest::mouseClick(form->Button2, Qt::LeftButton); // Edit1Change first, then the command
+    ASSERT_GE(dialogs.log.size(), 1u);
+    EXPECT_EQ(dialogs.log[0],
+            "error \"Bmp / G-Code Vorlix v2.0 by XJQ\" \"Floating point division by zero\"");
+    EXPECT_EQ(form->Edit2->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->Edit7->text(), QString());
+}
+
+} // namespace

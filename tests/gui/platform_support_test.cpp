@@ -1,0 +1,214 @@
+#include "platform/centring.h"
+#include "platform/decimal_separator.h"
+#include "platform/file_filter.h"
+#include "platform/guarded.h"
+#include "platform/qt_dialogs.h"
+#include "platform/text.h"
+
+#include "core/errors.h"
+#include "support/fake_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <new>
+#include <string>
+
+namespace {
+
+TEST(text_conversion, keeps_every_utf8_character_both_ways)
+{
+    const std::string text = "Legkisebb marófej átmérő: 0.66 mm";
+    const QString converted = platform::toQString(text);
+    EXPECT_EQ(converted.size(), 33);
+    EXPECT_EQ(converted.at(13), QChar(0x00F3)); // ó
+    EXPECT_EQ(platform::toUtf8(converted), text);
+    EXPECT_EQ(platform::toUtf8(platform::toQString("")), "");
+}
+
+struct FilterCase
+{
+    const char *filter;
+    const char *qtFilter;
+};
+
+TEST(file_filter, maps_description_and_pattern_to_qt_form)
+{
+    const FilterCase cases[] = {
+        { "Bitmap file (*.bmp) | *.bmp", "Bitmap file (*.bmp)" }, // the pattern already named
+        { "Txt file (*.txt) | *.txt", "Txt file (*.txt)" },
+        { "Bitmap file (*.bmp)|*.bmp", "Bitmap file (*.bmp)" }, // no blanks around the bar
+        { "Pictures | *.bmp", "Pictures (*.bmp)" }, // the pattern added in brackets
+        { "A (*.a) | *.a | B | *.b", "A (*.a);;B (*.b)" }, // two entries
+        { "Everything", "Everything" }, // no pattern at all
+    };
+    for (const FilterCase &c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(platform::qtFileFilter(c.filter).toStdString(), c.qtFilter);
+    }
+}
+
+struct CentringCase
+{
+    int screen;
+    int window;
+    int offset;
+};
+
+TEST(centring, truncates_toward_zero)
+{
+    const CentringCase cases[] = {
+        { 1024, 469, 277 },
+        { 768, 296, 236 },
+        { 800, 467, 166 }, // 333 / 2
+        { 469, 469, 0 },
+        { 468, 469, 0 }, // -1 / 2 is 0, not -1
+        { 464, 469, -2 }, // 5 narrower: -5 / 2 is -2, not -3
+        { 291, 296, -2 },
+        { 0, 469, -234 },
+    };
+    for (const CentringCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen) + " - " + std::to_string(c.window));
+        EXPECT_EQ(platform::centredOffset(c.screen, c.window), c.offset);
+    }
+    EXPECT_EQ(platform::centredPosition(QSize(464, 291), QSize(469, 296)), QPoint(-2, -2));
+    EXPECT_EQ(platform::centredPosition(QSize(1920, 1080), QSize(467, 292)), QPoint(726, 394));
+}
+
+struct SeparatorCase
+{
+    const char *decimalPoint;
+    char separator;
+};
+
+TEST(decimal_separator, takes_a_single_punctuation_character_else_the_point)
+{
+    const SeparatorCase cases[] = {
+        { ".", '.' },
+        { ",", ',' },
+        { "'", '\'' },
+        { "", '.' }, // empty
+        { nullptr, '.' },
+        { "\xD9\xAB", '.' }, // the Arabic decimal separator: two bytes
+        { ",.", '.' },
+        { "-", '.' }, // a sign would make numbers ambiguous
+        { "+", '.' },
+        { "5", '.' },
+        { "d", '.' },
+        { " ", '.' },
+    };
+    for (const SeparatorCase &c : cases) {
+        SCOPED_TRACE(c.decimalPoint ? c.decimalPoint : "(null)");
+        EXPECT_EQ(platform::decimalSeparatorFrom(c.decimalPoint), c.separator);
+    }
+}
+
+TEST(decimal_separator, reads_the_c_numeric_locale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(platform::localeDecimalSeparator(), '.');
+    std::setlocale(LC_NUMERIC, before.c_str());
+}
+
+struct GuardedCase
+{
+    const char *name;
+    std::function<void()> raise;
+    const char *logged; // nothing when empty
+};
+
+TEST(guarded, reports_an_escaping_error_in_the_default_box_titled_with_the_window)
+{
+    const GuardedCase cases[] = {
+        { "conversion", [] { throw core::ConvertError("'x' is not a valid integer value"); },
+                "error \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" \"'x' is not a valid integer "
+                "value\"" },
+        { "division", [] { throw core::MathError("Floating point division by zero"); },
+                "error \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" \"Floating point division by "
+                "zero\"" },
+        { "input/output", [] { throw core::InOutError("Permission denied"); },
+                "error \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" \"Permission denied\"" },
+        { "out of memory", [] { throw std::bad_alloc(); },
+                "error \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" \"std::bad_alloc\"" },
+        { "none", [] {}, "" },
+    };
+    QWidget window;
+    window.setWindowTitle(QString::fromUtf8("Bmp / G-Code Trazor 2D v1.3 by XJQ"));
+    for (const GuardedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::FakeDialogs dialogs;
+        int stepsDone = 0;
+        platform::guarded(dialogs, window, [&] {
+            ++stepsDone; // what the handler did before the error stays done
+            c.raise();
+            ++stepsDone;
+        });
+        if (*c.logged) {
+            EXPECT_EQ(stepsDone, 1);
+            ASSERT_EQ(dialogs.log.size(), 1u);
+            EXPECT_EQ(dialogs.log[0], c.logged);
+        } else {
+            EXPECT_EQ(stepsDone, 2);
+            EXPECT_TRUE(dialogs.log.empty());
+        }
+    }
+}
+
+TEST(qt_dialogs, open_dialog_returns_any_typed_name_from_the_current_folder)
+{
+    const auto dialog = platform::QtDialogs::makeOpenDialog("Bitmap file (*.bmp) | *.bmp", ".");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{ QStringLiteral("Bitmap file (*.bmp)") });
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir::current().absolutePath());
+    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    const auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameBox, nullptr);
+    EXPECT_TRUE(nameBox->text().isEmpty());
+}
+
+TEST(qt_dialogs, save_dialog_adds_no_suffix_and_asks_nothing)
+{
+    const auto dialog = platform::QtDialogs::makeSaveDialog("Txt file (*.txt) | *.txt", ".");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{ QStringLiteral("Txt file (*.txt)") });
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir::current().absolutePath());
+    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST(qt_dialogs, boxes_have_their_icons_titles_and_buttons)
+{
+    const auto message = platform::QtDialogs::makeMessageBox("Title", "File read error !");
+    EXPECT_EQ(message->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(message->windowTitle(), QStringLiteral("Title"));
+    EXPECT_EQ(message->text(), QStringLiteral("File read error !"));
+    EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
+
+    const auto warning = platform::QtDialogs::makeWarningBox("The file a.txt already exists.");
+    EXPECT_EQ(warning->icon(), QMessageBox::Warning);
+    EXPECT_EQ(warning->windowTitle(), QStringLiteral("Warning"));
+    EXPECT_EQ(warning->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(static_cast<QAbstractButton *>(warning->defaultButton()),
+            warning->button(QMessageBox::Yes));
+    EXPECT_EQ(warning->escapeButton(), warning->button(QMessageBox::No));
+
+    const auto error = platform::QtDialogs::makeErrorBox(
+            "Bmp / G-Code Vorlix v2.0 by XJQ", "'abc' is not a valid integer value");
+    EXPECT_EQ(error->icon(), QMessageBox::Critical);
+    EXPECT_EQ(error->windowTitle(), QStringLiteral("Bmp / G-Code Vorlix v2.0 by XJQ"));
+    EXPECT_EQ(error->text(), QStringLiteral("'abc' is not a valid integer value"));
+    EXPECT_EQ(error->standardButtons(), QMessageBox::Ok);
+}
+
+} // namespace
