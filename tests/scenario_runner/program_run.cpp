@@ -1,0 +1,93 @@
+#include "program_run.h"
+
+#include "bmpraster/startup.h"
+#include "bmpraster/tform1.h"
+#include "bmptrace/startup.h"
+#include "bmptrace/tform1.h"
+#include "bmptrace/tform2.h"
+#include "bmptrace/trace_state.h"
+#include "core/core_state.h"
+#include "platform/decimal_separator.h"
+#include "platform/gauge.h"
+#include "platform/listing_view.h"
+
+#include <QApplication>
+
+namespace scenario {
+
+namespace {
+
+// The controls both main windows have under the same names.
+template <typename Form> Controls commonControls(Form &form)
+{
+    Controls controls;
+    controls.window = &form;
+    controls.fields = { form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6,
+        form.Edit7 };
+    controls.checkBox2 = form.CheckBox2;
+    controls.buttons = { form.Button1, form.Button2, form.Button3 };
+    controls.listBox1 = form.ListBox1;
+    controls.gauge = form.Gauge1;
+    return controls;
+}
+
+// Hides the windows first, as closing them would: the focus then leaves them as it does when
+// a window is deactivated, which runs no handler, rather than when a focused field is deleted.
+void closeWindows(std::initializer_list<QWidget *> windows)
+{
+    for (QWidget *window : windows)
+        window->hide();
+    QApplication::processEvents();
+}
+
+class TraceRun : public ProgramRun
+{
+public:
+    explicit TraceRun(core::Dialogs &dialogs)
+    {
+        m_state.core.decimalSeparator = platform::localeDecimalSeparator();
+        m_windows = bmptrace::createWindows(m_state, dialogs);
+        m_controls = commonControls(*m_windows.form1);
+        m_controls.checkBox1 = m_windows.form1->CheckBox1;
+        m_controls.preview = m_windows.form2.get();
+    }
+    ~TraceRun() override { closeWindows({ m_windows.form2.get(), m_windows.form1.get() }); }
+
+    const Controls &controls() const override { return m_controls; }
+
+private:
+    bmptrace::TraceState m_state;
+    bmptrace::Windows m_windows;
+    Controls m_controls;
+};
+
+class RasterRun : public ProgramRun
+{
+public:
+    explicit RasterRun(core::Dialogs &dialogs)
+    {
+        m_state.decimalSeparator = platform::localeDecimalSeparator();
+        m_window = bmpraster::createWindow(m_state, dialogs);
+        m_controls = commonControls(*m_window);
+        m_controls.listBox2 = m_window->ListBox2;
+    }
+    ~RasterRun() override { closeWindows({ m_window.get() }); }
+
+    const Controls &controls() const override { return m_controls; }
+
+private:
+    core::CoreState m_state;
+    std::unique_ptr<bmpraster::TForm1> m_window;
+    Controls m_controls;
+};
+
+} // namespace
+
+std::unique_ptr<ProgramRun> startProgram(Program program, core::Dialogs &dialogs)
+{
+    if (program == Program::Raster)
+        return std::make_unique<RasterRun>(dialogs);
+    return std::make_unique<TraceRun>(dialogs);
+}
+
+} // namespace scenario

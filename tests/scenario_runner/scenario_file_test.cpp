@@ -1,0 +1,155 @@
+#include "scenario_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using scenario::ActionKind;
+
+struct ActionCase
+{
+    const char *file;
+    ActionKind kind;
+    const char *control;
+    const char *text; // the typed text, or the answered path ("" with hasPath false: cancel)
+    bool hasPath;
+    bool on;
+};
+
+// The last line of each file is the action looked at.
+const ActionCase actionCases[] = {
+    { "program bmptrace\ntype Edit1 100", ActionKind::Type, "Edit1", "100", false, false },
+    { "program bmptrace\ntype Edit5  two  blanks ", ActionKind::Type, "Edit5", " two  blanks ",
+            false, false },
+    { "program bmptrace\ntype Edit7 ", ActionKind::Type, "Edit7", "", false, false },
+    { "program bmptrace\ntype Edit3", ActionKind::Type, "Edit3", "", false, false },
+    { "program bmptrace\ntype Edit4 # ő \"x\"", ActionKind::Type, "Edit4", "# ő \"x\"", false,
+            false },
+    { "program bmptrace\nleave Edit2", ActionKind::Leave, "Edit2", "", false, false },
+    { "program bmptrace\ncheck CheckBox1 on", ActionKind::Check, "CheckBox1", "", false, true },
+    { "program bmpraster\ncheck CheckBox2 off", ActionKind::Check, "CheckBox2", "", false, false },
+    { "program bmptrace\nclick Button3", ActionKind::Click, "Button3", "", false, false },
+    { "program bmptrace\nanswer open fixtures/dot10.bmp", ActionKind::AnswerOpen, "open",
+            "fixtures/dot10.bmp", true, false },
+    { "program bmptrace\nanswer open my pictures/a.bmp", ActionKind::AnswerOpen, "open",
+            "my pictures/a.bmp", true, false },
+    { "program bmptrace\nanswer open cancel", ActionKind::AnswerOpen, "open", "", false, false },
+    { "program bmpraster\nanswer save out/prog", ActionKind::AnswerSave, "save", "out/prog", true,
+            false },
+    { "program bmpraster\nanswer save ./cancel", ActionKind::AnswerSave, "save", "./cancel", true,
+            false },
+    { "program bmptrace\nanswer warning yes", ActionKind::AnswerWarning, "warning", "", false,
+            true },
+    { "program bmptrace\nanswer warning no", ActionKind::AnswerWarning, "warning", "", false,
+            false },
+    { "program bmptrace\ndump", ActionKind::Dump, "", "", false, false },
+    { "program bmpraster\nprint ListBox2", ActionKind::Print, "ListBox2", "", false, false },
+};
+
+TEST(scenario_file, reads_each_kind_of_action)
+{
+    for (const ActionCase &c : actionCases) {
+        SCOPED_TRACE(c.file);
+        const scenario::ParsedScenario parsed = scenario::parseScenario(c.file);
+        ASSERT_EQ(parsed.malformedLine, 0);
+        ASSERT_EQ(parsed.actions.size(), 2u);
+        const scenario::Action &action = parsed.actions[1];
+        EXPECT_EQ(action.kind, c.kind);
+        EXPECT_EQ(action.line, 2);
+        EXPECT_EQ(action.control, c.control);
+        if (c.kind == ActionKind::Type) {
+            EXPECT_EQ(action.text, c.text);
+        }
+        EXPECT_EQ(action.path.has_value(), c.hasPath);
+        if (c.hasPath) {
+            EXPECT_EQ(*action.path, c.text);
+        }
+        EXPECT_EQ(action.on, c.on);
+    }
+}
+
+TEST(scenario_file, skips_comments_and_empty_lines_and_the_cr_of_crlf)
+{
+    const auto parsed =
+            scenario::parseScenario("# a comment\r\n\r\nprogram bmpraster\r\n\ndump\r\n#\n");
+    ASSERT_EQ(parsed.malformedLine, 0);
+    ASSERT_EQ(parsed.actions.size(), 2u);
+    EXPECT_EQ(parsed.actions[0].kind, ActionKind::Program);
+    EXPECT_EQ(scenario::programOf(parsed.actions[0]), scenario::Program::Raster);
+    EXPECT_EQ(parsed.actions[0].line, 3);
+    EXPECT_EQ(parsed.actions[1].kind, ActionKind::Dump);
+    EXPECT_EQ(parsed.actions[1].line, 5);
+}
+
+TEST(scenario_file, keeps_the_typed_text_without_the_cr)
+{
+    const auto parsed = scenario::parseScenario("program bmptrace\r\ntype Edit1 1,5 \r\n");
+    ASSERT_EQ(parsed.actions.size(), 2u);
+    EXPECT_EQ(parsed.actions[1].text, "1,5 ");
+}
+
+struct MalformedCase
+{
+    const char *file;
+    int line;
+};
+
+const MalformedCase malformedCases[] = {
+    { "dump\nprogram bmptrace", 1 }, // program must come first
+    { "# only\n\nclick Button1", 3 },
+    { "program bmptrace\nprogram bmptrace", 2 }, // one program per file
+    { "program notepad", 1 },
+    { " program bmptrace", 1 }, // a comment or an action starts in column 1
+    { "program bmptrace\n #comment", 2 },
+    { "program bmptrace\ndump ", 2 }, // trailing blank
+    { "program bmptrace\nclick  Button1", 2 }, // doubled blank
+    { "program bmptrace\nclick\tButton1", 2 }, // a tab is no blank
+    { "program bmptrace\ndump\r\r", 2 }, // only one CR before the LF is ignored
+    { "program bmptrace\n ", 2 },
+    { "program bmptrace\nclick Button4", 2 },
+    { "program bmptrace\nclick button1", 2 }, // names are case-sensitive
+    { "program bmptrace\nclick Button1 # why", 2 }, // no comment after an action
+    { "program bmptrace\ntype Edit8 1", 2 },
+    { "program bmptrace\ntype  Edit1 1", 2 },
+    { "program bmptrace\ntype", 2 },
+    { "program bmptrace\nleave Edit1 now", 2 },
+    { "program bmptrace\ncheck CheckBox2", 2 },
+    { "program bmptrace\ncheck CheckBox2 yes", 2 },
+    { "program bmpraster\ncheck CheckBox1 on", 2 }, // bmpraster has no CheckBox1
+    { "program bmptrace\nprint ListBox2", 2 }, // bmptrace has no ListBox2
+    { "program bmptrace\nprint Edit1", 2 },
+    { "program bmptrace\nanswer open", 2 },
+    { "program bmptrace\nanswer open  a.bmp", 2 },
+    { "program bmptrace\nanswer warning maybe", 2 },
+    { "program bmptrace\nanswer message ok", 2 },
+    { "program bmptrace\ndump\nDump", 3 },
+};
+
+TEST(scenario_file, names_the_first_malformed_line)
+{
+    for (const MalformedCase &c : malformedCases) {
+        SCOPED_TRACE(c.file);
+        const scenario::ParsedScenario parsed = scenario::parseScenario(c.file);
+        EXPECT_EQ(parsed.malformedLine, c.line);
+        EXPECT_TRUE(parsed.actions.empty());
+    }
+}
+
+TEST(scenario_file, a_file_without_actions_names_no_program)
+{
+    for (const char *file : { "", "\n\n", "# nothing here\n" }) {
+        SCOPED_TRACE(file);
+        const scenario::ParsedScenario parsed = scenario::parseScenario(file);
+        EXPECT_EQ(parsed.malformedLine, 0);
+        EXPECT_FALSE(parsed.hasProgram);
+    }
+}
+
+TEST(scenario_file, quotes_with_backslash_escapes)
+{
+    EXPECT_EQ(scenario::quoted(""), "\"\"");
+    EXPECT_EQ(scenario::quoted("Z mozgások száma: 1"), "\"Z mozgások száma: 1\"");
+    EXPECT_EQ(scenario::quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "scenario_player.h"
+
+#include "program_run.h"
+#include "scenario_dialogs.h"
+
+#include "platform/gauge.h"
+#include "platform/listing_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace scenario {
+
+namespace {
+
+// An action the runner could not carry out the way a person would.
+struct PlayFailure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+int indexOf(const std::string &control)
+{
+    return control.back() - '1'; // "Edit1" -> 0, "Button3" -> 2
+}
+
+// Lets queued events arrive, then gives the activation back to the main window if another
+// window took it (the preview, shown and hidden by a generation, does), as a person's click
+// on the main window would; without it the focus changes of later actions would not happen.
+// Changes: the application's active window.
+void settle(QWidget *window)
+{
+    QApplication::processEvents();
+    if (QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        throw PlayFailure("the main window does not become active");
+}
+
+// Shows the main window with the focus on Button1, first in the tab order, as at start-up.
+void showWindow(const Controls &controls)
+{
+    controls.buttons[0]->setFocus();
+    controls.window->show();
+    settle(controls.window);
+    if (QApplication::focusWidget() != controls.buttons[0])
+        controls.buttons[0]->setFocus(Qt::OtherFocusReason);
+}
+
+// A key press and release that carries one character; characters outside ASCII have no key
+// of their own, so they come as text alone, as an input method delivers them.
+void typeCharacter(QWidget *widget, char32_t character)
+{
+    if (character >= 0x20 && character < 0x7f) {
+        QTest::keyClick(widget, static_cast<char>(character));
+        return;
+    }
+    const QString text = QString::fromUcs4(&character, 1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Focuses the field with a mouse click, selects all, deletes and types text key by key.
+void typeInto(QLineEdit *field, const std::string &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    for (const char32_t character : QString::fromStdString(text).toUcs4())
+        typeCharacter(field, character);
+}
+
+// Gives the field the focus with a click, then moves it on as the Tab key does.
+void leave(QLineEdit *field)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// Clicks the box on its indicator, where a click always toggles it, when it is not as wanted.
+void check(QCheckBox *box, bool on)
+{
+    if (box->isChecked() == on)
+        return;
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+    if (box->isChecked() != on)
+        throw PlayFailure("a click does not change " + box->objectName().toStdString());
+}
+
+const char *onOff(bool on)
+{
+    return on ? "on" : "off";
+}
+
+std::string textOf(const QLineEdit *field)
+{
+    return field->text().toStdString();
+}
+
+void dump(const Controls &controls, std::ostream &out)
+{
+    out << "state";
+    for (std::size_t i = 0; i < controls.fields.size(); ++i)
+        out << " Edit" << i + 1 << '=' << quoted(textOf(controls.fields[i]));
+    if (controls.checkBox1)
+        out << " CheckBox1=" << onOff(controls.checkBox1->isChecked());
+    out << " CheckBox2=" << onOff(controls.checkBox2->isChecked());
+    for (std::size_t i = 0; i < controls.buttons.size(); ++i)
+        out << " Button" << i + 1 << '=' << onOff(controls.buttons[i]->isEnabled());
+    out << " Gauge=" << controls.gauge->progress() << '/' << controls.gauge->maximum();
+    out << " ListBox1=" << controls.listBox1->count();
+    if (controls.listBox2)
+        out << " ListBox2=" << controls.listBox2->count();
+    if (controls.preview)
+        out << " Preview=" << (controls.preview->isVisible() ? "shown" : "hidden");
+    out << '\n' << std::flush;
+}
+
+void print(const platform::ListingView &listBox, std::ostream &out)
+{
+    for (int i = 0; i < listBox.count(); ++i)
+        out << "item " << quoted(listBox.item(i)) << '\n';
+    out << std::flush;
+}
+
+// Carries out one action after the program has started.
+void play(
+        const Action &action, const Controls &controls, ScenarioDialogs &dialogs, std::ostream &out)
+{
+    switch (action.kind) {
+    case ActionKind::Program:
+        throw PlayFailure("the program has already started");
+    case ActionKind::Type:
+        typeInto(controls.fields[indexOf(action.control)], action.text);
+        break;
+    case ActionKind::Leave:
+        leave(controls.fields[indexOf(action.control)]);
+        break;
+    case ActionKind::Check:
+        check(action.control == "CheckBox1" ? controls.checkBox1 : controls.checkBox2, action.on);
+        break;
+    case ActionKind::Click:
+        QTest::mouseClick(controls.buttons[indexOf(action.control)], Qt::LeftButton);
+        break;
+    case ActionKind::AnswerOpen:
+        dialogs.answerOpen(action.line, action.path);
+        break;
+    case ActionKind::AnswerSave:
+        dialogs.answerSave(action.line, action.path);
+        break;
+    case ActionKind::AnswerWarning:
+        dialogs.answerWarning(action.line, action.on);
+        break;
+    case ActionKind::Dump:
+        dump(controls, out);
+        break;
+    case ActionKind::Print:
+        print(action.control == "ListBox1" ? *controls.listBox1 : *controls.listBox2, out);
+        break;
+    }
+    settle(controls.window);
+}
+
+} // namespace
+
+int playScenario(const std::vector<Action> &actions, const std::string &fileName, std::ostream &out,
+        std::ostream &err)
+{
+    ScenarioDialogs dialogs(out);
+    int line = 0;
+    try {
+        std::unique_ptr<ProgramRun> run;
+        for (const Action &action : actions) {
+            line = action.line;
+            if (!run) {
+                run = startProgram(programOf(action), dialogs);
+                showWindow(run->controls());
+            } else {
+                play(action, run->controls(), dialogs, out);
+            }
+        }
+    } catch (const PlayFailure &failure) {
+        err << fileName << ':' << line << ": " << failure.what() << '\n';
+        return 1;
+    }
+
+    const std::vector<int> unused = dialogs.unusedAnswers();
+    for (const int answerLine : unused)
+        err << fileName << ':' << answerLine << ": answer left unused\n";
+    return unused.empty() ? 0 : 2;
+}
+
+} // namespace scenario
