@@ -1,5 +1,7 @@
 #include "repaint_pacer.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace platform {
@@ -25,6 +27,11 @@ void RepaintPacer::flush()
     m_sinceRepaint.start();
     for (PacedTarget *target : targets)
         target->repaintPaced();
+    // A window shown during the command (the preview) is drawn only once the window system
+    // has exposed it; letting it deliver what it has, input excepted, keeps the command deaf
+    // to the user as before while every window shows the work as it goes. Input stays queued
+    // until the command has ended.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_intervalNanoseconds =
             std::max<std::int64_t>(m_minimumInterval, 3 * m_sinceRepaint.nsecsElapsed());
     m_sinceRepaint.start();
