@@ -1,11 +1,14 @@
 // The benchmark: makes its own synthetic images and prints one line per case with wall time,
 // lines, peak memory and memory per line above the bitmap. It passes or fails nothing.
 //
-//   bench [--quick]   --quick leaves out the 2000-pixel images and the literal scan
+//   bench [--quick] [--only TEXT]
+//   --quick leaves out the 2000-pixel images and the literal scan; --only runs the cases whose
+//   name contains TEXT.
 
 #include "headless_cases.h"
 #include "measure.h"
 #include "synthetic.h"
+#include "window_cases.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,13 @@ std::string scratchFile(const std::string &name)
 
 int main(int argc, char **argv)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            bench::onlyCasesContaining(argv[++i]);
+    }
     const std::string savePath = scratchFile("program");
     const int rasterSizes[] = {500, 1000, 2000};
     const int traceSizes[] = {1000, 2000};
@@ -58,6 +67,20 @@ int main(int argc, char **argv)
                 return bench::traceHeadless(bench::lineDrawing(size, strokes), savePath);
             });
         }
+    }
+    std::printf("# through the real windows (offscreen): listings, gauge, status, preview live\n");
+    for (int size : rasterSizes) {
+        if (quick && size > 1000)
+            continue;
+        const std::string name = "window bmpraster " + std::to_string(size) + "² noise";
+        bench::runCase(name, [&] { return bench::rasterWindow(bench::noise(size), false, savePath); });
+    }
+    for (int size : traceSizes) {
+        if (quick && size > 1000)
+            continue;
+        const std::string name = "window bmptrace " + std::to_string(size) + "² 5000 strokes";
+        bench::runCase(name,
+                [&] { return bench::traceWindow(bench::lineDrawing(size, 5000), savePath); });
     }
     if (!quick) {
         std::printf("# the nearest-pixel scan: index against the literal rescan, same drawings\n");

@@ -25,7 +25,18 @@ long long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+std::string &caseFilter()
+{
+    static std::string filter;
+    return filter;
+}
+
 } // namespace
+
+void onlyCasesContaining(const std::string &text)
+{
+    caseFilter() = text;
+}
 
 double now()
 {
@@ -35,6 +46,8 @@ double now()
 
 void runCase(const std::string &name, const std::function<Outcome()> &body)
 {
+    if (name.find(caseFilter()) == std::string::npos)
+        return;
     std::fflush(stdout);
     int channel[2];
     if (pipe(channel) != 0) {

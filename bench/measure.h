@@ -19,6 +19,9 @@ struct Outcome
 // one line: name, wall time, lines, peak memory, memory per line above the bitmap.
 void runCase(const std::string &name, const std::function<Outcome()> &body);
 
+// From now on runCase runs only the cases whose name contains text.
+void onlyCasesContaining(const std::string &text);
+
 // Seconds since an arbitrary start, monotonic.
 double now();
 

@@ -1,6 +1,7 @@
 #include "gauge_state.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace core {
 
@@ -19,7 +20,10 @@ int GaugeState::percent() const
 {
     if (m_maximum <= 0)
         return 0;
-    // 128-bit so that no maximum the gauge can hold overflows the product.
+    // Asked at every step: 64 bits serve every progress up to 9 * 10^16, 128 bits the rest,
+    // so that no maximum the gauge can hold overflows.
+    if (m_progress <= std::numeric_limits<std::int64_t>::max() / 100)
+        return static_cast<int>((m_progress * 100) / m_maximum);
     __extension__ using Wide = __int128;
     return static_cast<int>((static_cast<Wide>(m_progress) * 100) / m_maximum);
 }

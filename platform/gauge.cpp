@@ -2,11 +2,26 @@
 
 #include <QPainter>
 
+#include <limits>
+
 namespace platform {
 
 Gauge::Gauge(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_nextChange = progressOfNextPercent();
+}
+
+std::int64_t Gauge::progressOfNextPercent() const
+{
+    const std::int64_t maximum = m_state.maximum();
+    const int shown = percent();
+    if (maximum <= 0 || shown >= 100)
+        return std::numeric_limits<std::int64_t>::max();
+    // The least progress p with p * 100 / maximum above the percentage shown.
+    __extension__ using Wide = __int128;
+    const Wide next = (static_cast<Wide>(shown + 1) * maximum + 99) / 100;
+    return static_cast<std::int64_t>(next);
 }
 
 QString Gauge::text() const
@@ -16,6 +31,7 @@ QString Gauge::text() const
 
 bool Gauge::changed(int percentBefore)
 {
+    m_nextChange = progressOfNextPercent();
     if (percent() == percentBefore)
         return false;
     update();
@@ -38,9 +54,14 @@ bool Gauge::setMaximum(std::int64_t maximum)
 
 bool Gauge::step()
 {
-    const int before = percent();
+    // Called at every step of a generation: the percentage is worked out only when the
+    // progress has reached the next whole percent.
     m_state.step();
-    return changed(before);
+    if (m_state.progress() < m_nextChange)
+        return false;
+    m_nextChange = progressOfNextPercent();
+    update();
+    return true;
 }
 
 void Gauge::setBarColour(const QColor &colour)

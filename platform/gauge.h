@@ -45,8 +45,10 @@ protected:
 
 private:
     bool changed(int percentBefore);
+    std::int64_t progressOfNextPercent() const;
 
     core::GaugeState m_state;
+    std::int64_t m_nextChange = 0; // the progress at which the percentage shown goes up
     QColor m_barColour = QColor(0x00, 0x00, 0xFF);
 };
 

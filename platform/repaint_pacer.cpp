@@ -6,14 +6,32 @@
 
 namespace platform {
 
-void RepaintPacer::request(PacedTarget &target)
+void RepaintPacer::requestSlow(PacedTarget &target)
 {
     if (!target.m_pending) {
         target.m_pending = true;
         m_pending.push_back(&target);
     }
-    if (!m_sinceRepaint.isValid() || m_sinceRepaint.nsecsElapsed() >= m_intervalNanoseconds)
+    if (frameDue())
         flush();
+}
+
+bool RepaintPacer::frameDue()
+{
+    if (!m_sinceRepaint.isValid())
+        return true;
+    if (--m_requestsToCheck > 0)
+        return false;
+    const std::int64_t elapsed = m_sinceRepaint.nsecsElapsed();
+    const std::int64_t sinceCheck = elapsed - m_lastCheck;
+    m_lastCheck = elapsed;
+    const std::int64_t checkInterval = m_minimumInterval / 10;
+    if (sinceCheck < checkInterval / 2)
+        m_requestsPerCheck = std::min<std::int64_t>(m_requestsPerCheck * 2, 1 << 16);
+    else if (sinceCheck > checkInterval)
+        m_requestsPerCheck = std::max<std::int64_t>(m_requestsPerCheck / 2, 1);
+    m_requestsToCheck = m_requestsPerCheck;
+    return elapsed >= m_intervalNanoseconds;
 }
 
 void RepaintPacer::flush()
@@ -33,8 +51,9 @@ void RepaintPacer::flush()
     // until the command has ended.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_intervalNanoseconds =
-            std::max<std::int64_t>(m_minimumInterval, 3 * m_sinceRepaint.nsecsElapsed());
+            std::max<std::int64_t>(m_minimumInterval, 10 * m_sinceRepaint.nsecsElapsed());
     m_sinceRepaint.start();
+    m_lastCheck = 0;
 }
 
 void RepaintPacer::discard()

@@ -28,9 +28,9 @@ private:
 // is made with another interval) back, and
 // otherwise only marks the target; flush() repaints what is still marked, so that after it the
 // screen shows exactly what a repaint after every step would have left. A request that does
-// not repaint costs a mark and a clock read. When repainting itself grows slow (a listing of
-// millions of lines lays itself out anew), the frames are spaced so that repainting takes at
-// most about a quarter of the time.
+// not repaint costs a mark and, every so many requests, a clock read. When repainting itself
+// grows slow (a listing of millions of lines lays itself out anew), the frames are spaced so
+// that repainting takes at most about a tenth of the time.
 class RepaintPacer
 {
 public:
@@ -42,7 +42,15 @@ public:
     {
     }
 
-    void request(PacedTarget &target);
+    void request(PacedTarget &target)
+    {
+        // The common case, a target already marked between two clock checks, stays inline.
+        if (target.m_pending && m_requestsToCheck > 1) {
+            --m_requestsToCheck;
+            return;
+        }
+        requestSlow(target);
+    }
     void flush();
     // Forgets the marks without repainting, for targets that are going away.
     void discard();
@@ -50,7 +58,16 @@ public:
     bool hasPending() const { return !m_pending.empty(); }
 
 private:
+    // Requests come millions of times a second; the clock is read only every
+    // m_requestsPerCheck-th of them, a number that follows the rate so that a check still
+    // comes about every tenth of a frame.
+    bool frameDue();
+    void requestSlow(PacedTarget &target);
+
     std::vector<PacedTarget *> m_pending;
+    std::int64_t m_requestsPerCheck = 1;
+    std::int64_t m_requestsToCheck = 1;
+    std::int64_t m_lastCheck = 0;
     QElapsedTimer m_sinceRepaint; // not started before the first repaint
     std::int64_t m_minimumInterval;
     std::int64_t m_intervalNanoseconds;

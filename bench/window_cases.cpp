@@ -1,0 +1,91 @@
+#include "window_cases.h"
+
+#include "bmpraster/startup.h"
+#include "bmptrace/startup.h"
+#include "core/conversion.h"
+#include "platform/listing_view.h"
+#include "support/fake_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+
+namespace bench {
+
+namespace {
+
+// One application per case; each case runs in a child process of its own.
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+// What a load leaves behind, without reading a file.
+template<typename Form>
+void makeCurrent(core::CoreState &state, Form &form, core::Bitmap bitmap)
+{
+    form.Edit1->setText(QString::fromStdString(core::integerText(bitmap.width())));
+    form.Edit2->setText(QString::fromStdString(core::integerText(bitmap.height())));
+    state.aspectRatio = static_cast<double>(bitmap.width()) / bitmap.height();
+    state.bitmap = std::move(bitmap);
+    state.hasBitmap = true;
+    form.Button2->setEnabled(true);
+}
+
+long long bitmapBytes(const core::Bitmap &bitmap)
+{
+    return static_cast<long long>(bitmap.width()) * bitmap.height() * sizeof(core::Colour);
+}
+
+} // namespace
+
+Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &savePath)
+{
+    application();
+    core::CoreState state;
+    testing_support::FakeDialogs dialogs;
+    dialogs.saveAnswers.push_back(savePath);
+    const auto form = bmpraster::createWindow(state, dialogs);
+    form->show();
+    const long long fixedBytes = bitmapBytes(bitmap);
+    makeCurrent(state, *form, std::move(bitmap));
+    form->CheckBox2->setChecked(blackDeepest);
+
+    const double start = now();
+    form->Button2->click();
+    form->Button3->click();
+    const double seconds = now() - start;
+    const long long program = form->ListBox1->count();
+    const long long saved = form->ListBox2->count();
+    return {seconds, program + saved, fixedBytes,
+        std::to_string(program) + " generated, " + std::to_string(saved) + " saved"};
+}
+
+Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
+{
+    application();
+    bmptrace::TraceState state;
+    testing_support::FakeDialogs dialogs;
+    dialogs.saveAnswers.push_back(savePath);
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    windows.form1->show();
+    const long long fixedBytes = bitmapBytes(bitmap);
+    makeCurrent(state.core, *windows.form1, std::move(bitmap));
+
+    const double start = now();
+    windows.form1->Button2->click();
+    windows.form1->Button3->click();
+    const double seconds = now() - start;
+    return {seconds, windows.form1->ListBox1->count(), 2 * fixedBytes,
+        windows.form1->Edit7->text().toStdString()};
+}
+
+} // namespace bench
