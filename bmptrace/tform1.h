@@ -48,7 +48,8 @@ public:
     void Button2Click();
     // The width field left: the height follows from the bitmap's proportions.
     void Edit1Change();
-    // Saves ListBox1; once saved or cancelled, Button3 stays off until the next generation.
+    // Saves ListBox1; once written, Button3 stays off until the next generation (a cancelled
+    // dialog keeps the program savable).
     void Button3Click();
     // Caption, centring, usage text, and only Button1 usable.
     void FormCreate();

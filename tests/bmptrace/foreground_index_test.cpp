@@ -3,6 +3,7 @@
 
 #include "core/extended.h"
 #include "support/ascii_bitmap.h"
+#include "support/pixel_printing.h"
 #include "support/literal_scan.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-namespace bmptrace {
-
-// Printed by GoogleTest in failure messages.
-inline void PrintTo(const Pixel &pixel, std::ostream *out)
-{
-    *out << "(" << pixel.column << ", " << pixel.row << ")";
-}
-
-} // namespace bmptrace
 
 namespace {
 

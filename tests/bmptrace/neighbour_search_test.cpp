@@ -2,22 +2,13 @@
 #include "bmptrace/neighbour_search.h"
 
 #include "support/ascii_bitmap.h"
+#include "support/pixel_printing.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <ostream>
 #include <string>
-
-namespace bmptrace {
-
-// Printed by GoogleTest in failure messages.
-inline void PrintTo(const Pixel &pixel, std::ostream *out)
-{
-    *out << "(" << pixel.column << ", " << pixel.row << ")";
-}
-
-} // namespace bmptrace
 
 namespace {
 
