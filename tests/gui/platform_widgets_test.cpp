@@ -3,7 +3,10 @@
 #include "platform/listing_view.h"
 #include "platform/repaint_pacer.h"
 
+#include <QAbstractListModel>
 #include <QImage>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,23 +139,241 @@ TEST(listing_view, holds_a_million_lines_and_announces_them_in_one_batch)
     EXPECT_EQ(view.listingModel().rowCount(), 0);
 }
 
-TEST(listing_view, paced_repaint_selects_the_last_line_and_scrolls_it_into_view)
+// Whether rect lies wholly inside the viewport of view.
+bool onView(const platform::ListingView &view, const QRect &rect)
+{
+    return !rect.isEmpty() && view.viewport()->rect().contains(rect);
+}
+
+// Rows that fit the viewport of view whole.
+int pageRows(const platform::ListingView &view)
+{
+    return view.viewport()->height() / platform::ListingView::designedItemHeight;
+}
+
+TEST(listing_view, paced_repaint_selects_the_last_of_a_million_lines_and_scrolls_it_into_view)
+{
+    constexpr int lines = 1'000'000;
+    platform::ListingView view;
+    view.resize(193, 97);
+    view.show();
+    for (int i = 0; i < lines - 1; ++i)
+        view.append("G01 Z-0.3 X" + std::to_string(i) + " Y1");
+    view.append("Sok sikert hozzá...");
+    view.repaintPaced();
+
+    const QModelIndex last = view.listingModel().index(lines - 1);
+    EXPECT_EQ(view.listingModel().rowCount(), lines);
+    EXPECT_EQ(view.currentIndex(), last);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(lines - 1, QModelIndex()));
+    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_TRUE(onView(view, view.visualRect(last)));
+    EXPECT_EQ(view.visualRect(last).height(), platform::ListingView::designedItemHeight);
+    EXPECT_EQ(view.indexAt(view.visualRect(last).center()), last);
+    // The scroll bar counts rows and stands at its end: the last page of rows is on view.
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), lines - pageRows(view));
+
+    // Another step moves the selection on to the new last line.
+    view.append("M30");
+    view.repaintPaced();
+    EXPECT_EQ(view.currentIndex().row(), lines);
+    EXPECT_FALSE(view.selectionModel()->isRowSelected(lines - 1, QModelIndex()));
+    EXPECT_TRUE(onView(view, view.visualRect(view.currentIndex())));
+}
+
+TEST(listing_view, rows_lie_thirteen_pixels_apart_from_the_top_row_on_view)
 {
     platform::ListingView view;
     view.resize(193, 97);
     view.show();
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 1000; ++i)
         view.append("line " + std::to_string(i));
-    view.append("Sok sikert hozzá...");
-    view.repaintPaced();
+    view.showAppended();
+    view.scrollTo(view.listingModel().index(500), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(view.verticalScrollBar()->value(), 500);
 
-    EXPECT_EQ(view.listingModel().rowCount(), 501);
-    EXPECT_EQ(view.currentIndex().row(), 500);
-    EXPECT_TRUE(view.selectionModel()->isRowSelected(500, QModelIndex()));
-    EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(view.currentIndex())));
-    EXPECT_EQ(view.item(500), "Sok sikert hozzá...");
-    EXPECT_EQ(view.visualRect(view.currentIndex()).height(),
-            platform::ListingView::designedItemHeight);
+    struct RowAt
+    {
+        int y;
+        int row; // -1: none
+    };
+    const RowAt positions[] = {
+        { 0, 500 }, // the top row on view
+        { 12, 500 }, // its last pixel
+        { 13, 501 }, // the next row's first pixel
+        { 64, 504 }, // inside the fifth row
+        { -1, 499 }, // just above the viewport: the row scrolled out upwards
+        { -13, 499 }, // that row's first pixel
+        { -14, 498 }, // the row above it
+        { -6500, 0 }, // the first row
+        { -6501, -1 }, // above it
+        { 499 * 13, 999 }, // the last row
+        { 500 * 13, -1 }, // below it
+    };
+    for (const RowAt &p : positions) {
+        SCOPED_TRACE("y " + std::to_string(p.y));
+        const QModelIndex index = view.indexAt(QPoint(5, p.y));
+        EXPECT_EQ(index.isValid() ? index.row() : -1, p.row);
+        if (p.row >= 0) {
+            const QRect rect = view.visualRect(view.listingModel().index(p.row));
+            EXPECT_EQ(rect.top(), (p.row - 500) * 13);
+            EXPECT_EQ(rect.height(), 13);
+            EXPECT_TRUE(rect.contains(QPoint(5, p.y)));
+        }
+    }
+    EXPECT_EQ(view.visualRect(QModelIndex()), QRect());
+}
+
+// A list model of any number of made-up rows that counts what a view asks of it.
+class CountingModel : public QAbstractListModel
+{
+public:
+    explicit CountingModel(int rows) : m_rows(rows) { }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent) const override
+    {
+        ++indexCalls;
+        return QAbstractListModel::index(row, column, parent);
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        ++dataCalls;
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("G01 X%1").arg(index.row()))
+                                       : QVariant();
+    }
+
+    mutable long long indexCalls = 0;
+    mutable long long dataCalls = 0;
+
+private:
+    int m_rows;
+};
+
+TEST(listing_view, reaches_the_last_of_the_most_rows_asking_only_for_the_rows_on_view)
+{
+    constexpr int rows = std::numeric_limits<int>::max(); // 13 pixels each: past an int of pixels
+    CountingModel model(rows);
+    platform::ListingView view;
+    view.resize(193, 97);
+    view.setModel(&model);
+    view.show();
+    model.indexCalls = 0;
+    model.dataCalls = 0;
+
+    const QModelIndex last = model.index(rows - 1, 0, QModelIndex());
+    view.setCurrentIndex(last);
+    view.scrollTo(last);
+    const QImage image = view.viewport()->grab().toImage();
+
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(view.verticalScrollBar()->value(), rows - pageRows(view));
+    EXPECT_TRUE(onView(view, view.visualRect(last)));
+    EXPECT_EQ(view.indexAt(view.visualRect(last).center()), last);
+    const QModelIndex first = model.index(0, 0, QModelIndex());
+    EXPECT_LT(view.visualRect(first).bottom(), 0); // far above, its position still an int
+    // Measuring and painting what is on view: a few dozen questions, not billions.
+    EXPECT_LT(model.dataCalls, 100);
+    EXPECT_LT(model.indexCalls, 100);
+}
+
+TEST(listing_view, a_click_selects_the_row_under_the_pointer_and_keys_move_the_selection)
+{
+    constexpr int lines = 100;
+    platform::ListingView view;
+    view.resize(193, 97);
+    view.show();
+    for (int i = 0; i < lines; ++i)
+        view.append("line " + std::to_string(i));
+    view.showAppended();
+    const platform::ListingModel &model = view.listingModel();
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+            view.visualRect(model.index(3)).center());
+    EXPECT_EQ(view.currentIndex().row(), 3);
+    EXPECT_EQ(view.selectionModel()->selectedIndexes(), QModelIndexList{ model.index(3) });
+
+    const int page = pageRows(view);
+    struct KeyStep
+    {
+        Qt::Key key;
+        const char *name;
+        int row;
+    };
+    const KeyStep steps[] = {
+        { Qt::Key_Down, "Down", 4 },
+        { Qt::Key_Up, "Up", 3 },
+        { Qt::Key_PageDown, "PageDown", 3 + page },
+        { Qt::Key_End, "End", lines - 1 },
+        { Qt::Key_Down, "Down at the last row", lines - 1 }, // no row below the last
+        { Qt::Key_PageUp, "PageUp", lines - 1 - page },
+        { Qt::Key_Right, "Right", lines - 1 - page }, // sideways is no other row
+        { Qt::Key_Home, "Home", 0 },
+        { Qt::Key_Up, "Up at the first row", 0 },
+    };
+    for (const KeyStep &s : steps) {
+        SCOPED_TRACE(s.name);
+        QTest::keyClick(&view, s.key);
+        EXPECT_EQ(view.currentIndex().row(), s.row);
+        EXPECT_EQ(view.selectionModel()->selectedIndexes(), QModelIndexList{ model.index(s.row) });
+        EXPECT_TRUE(onView(view, view.visualRect(view.currentIndex())));
+    }
+}
+
+TEST(listing_view, paints_the_selected_row_in_the_highlight_colour)
+{
+    platform::ListingView view;
+    view.resize(193, 97);
+    view.show();
+    for (const char *line : { "G00 Z2", "G01 Z-0.3 X1 Y2", "M30" })
+        view.append(line);
+    view.repaintPaced(); // selects "M30"
+
+    const QImage image = view.viewport()->grab().toImage();
+    const QPalette::ColorGroup group =
+            view.isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const int x = image.width() - 5; // right of every text
+    EXPECT_EQ(QColor(image.pixel(x, 2 * 13 + 6)), view.palette().color(group, QPalette::Highlight));
+    EXPECT_EQ(QColor(image.pixel(x, 6)), view.palette().color(group, QPalette::Base));
+    EXPECT_EQ(QColor(image.pixel(x, 3 * 13 + 6)), view.palette().color(group, QPalette::Base));
+}
+
+TEST(listing_view, a_line_wider_than_the_view_scrolls_sideways_until_the_lines_are_cleared)
+{
+    platform::ListingView view;
+    view.resize(193, 97);
+    view.show();
+    for (int i = 0; i < 30; ++i)
+        view.append("G01 X" + std::to_string(i));
+    view.repaintPaced();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+
+    // The wide line comes into view only as the last row is scrolled to; the scroll bar it
+    // brings takes height from the viewport, and the row is still shown whole.
+    for (int i = 30; i < 39; ++i)
+        view.append("G01 X" + std::to_string(i));
+    view.append(std::string(200, 'W'));
+    view.showAppended();
+    const QModelIndex wide = view.listingModel().index(39);
+    view.scrollTo(wide);
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    const QRect row = view.visualRect(wide);
+    EXPECT_GT(row.width(), view.viewport()->width());
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), view.viewport()->rect().bottom());
+
+    view.clearLines();
+    view.repaintPaced();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.currentIndex().isValid());
 }
 
 // Counts its repaints.
