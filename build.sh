@@ -73,8 +73,11 @@ bench)
     ;;
 fuzz)
     install_missing clang libclang-rt-14-dev
-    build "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBMPGCODE_FUZZ=ON \
-        -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++
+    # Only the fuzz targets: the libraries they test are built instrumented for them, which
+    # the programs in the same folder could not link.
+    cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBMPGCODE_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$root/build-fuzz" -j "$jobs" --target load_generate_fuzzer
     "$root/fuzz/run-fuzzers" "$root/build-fuzz" "${2:-60}"
     ;;
 *)

@@ -1,1 +1,336 @@
+// Fields of the bmpraster window at and beyond the ends of their ranges: the generate command
+// gives the lines and texts that the rules make of them, or a conversion error, and never
+// anything worse.
+
+#include "bmpraster/raster_generation.h"
+
+#include "core/errors.h"
+#include "core/extended.h"
+#include "core/work_area.h"
+#include "support/ascii_bitmap.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_form.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using core::Box;
+using core::Field;
+using core::ListBox;
+using testing_support::FakeDialogs;
+using testing_support::FakeForm;
+using testing_support::greyBitmap;
+
+struct FieldText
+{
+    Field field;
+    std::string text;
+};
+
+// 200 characters with commas in them, which texts used as typed keep.
+std::string longText()
+{
+    std::string text;
+    for (int i = 0; i < 25; ++i)
+        text += "2,5 mm; ";
+    return text;
+}
+
+// One row of 4 pixels: background 255, black, grey 128 and grey 1. With the work size of the
+// bitmap, X is the column and Y is 1, and every pixel passes the ordinary tolerance.
+core::Bitmap fourGreys()
+{
+    return greyBitmap(4, 1, { 255, 0, 128, 1 });
+}
+
+// One bmpraster process right after loading the bitmap.
+struct Raster
+{
+    FakeForm form;
+    FakeDialogs dialogs;
+    core::CoreState state;
+
+    explicit Raster(core::Bitmap bitmap)
+    {
+        form.recording = false;
+        form.set(Field::Edit1, std::to_string(bitmap.width()));
+        form.set(Field::Edit2, std::to_string(bitmap.height()));
+        state.aspectRatio =
+                core::stored(static_cast<long double>(bitmap.width()) / bitmap.height());
+        state.bitmap = std::move(bitmap);
+        state.hasBitmap = true;
+    }
+
+    void fill(const std::vector<FieldText> &fields)
+    {
+        for (const FieldText &f : fields)
+            form.set(f.field, f.text);
+    }
+
+    void generate() { bmpraster::generate(form, dialogs, state); }
+};
+
+std::string textOf(const std::vector<FieldText> &fields, Field field, const char *initial)
+{
+    std::string text = initial;
+    for (const FieldText &f : fields)
+        if (f.field == field)
+            text = f.text;
+    return text;
+}
+
+std::vector<std::string> framed(
+        const std::string &feed, const std::string &travel, const std::vector<std::string> &body)
+{
+    std::vector<std::string> lines = { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F" + feed,
+        "G00 Z" + travel };
+    lines.insert(lines.end(), body.begin(), body.end());
+    for (const std::string &line :
+            { "G00 Z" + travel, std::string("M5"), std::string("X0.0 Y0.0"), std::string("M30") })
+        lines.push_back(line);
+    return lines;
+}
+
+// The digits of a depth of 10^18 or more: its 18 significant digits, then zeros up to the
+// decimal point.
+std::string wholeDigits(const char *significant, std::size_t digits)
+{
+    std::string text = significant;
+    text.resize(digits, '0');
+    return text;
+}
+
+struct RasterCase
+{
+    const char *name;
+    std::vector<FieldText> fields;
+    bool blackDeepest;
+    std::vector<std::string> body; // between the header and footer blocks
+};
+
+TEST(RasterFieldLimits, programWithFieldsAtTheirLimits)
+{
+    const std::string typed = longText();
+    ASSERT_EQ(typed.size(), 200u);
+    std::string typedWithPoints = typed;
+    std::replace(typedWithPoints.begin(), typedWithPoints.end(), ',', '.');
+    const std::string huge128 = wholeDigits("501960784313725490", 30);
+
+    const RasterCase cases[] = {
+        { "ordinary fields", {}, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z2 X1 Y1", "G01 Z-.151 X2 Y1", "G01 Z-.001 X3 Y1" } },
+        { "largest work width", { { Field::Edit1, "2147483647" } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z2 X536870911.75 Y1", "G01 Z-.151 X1073741823.5 Y1",
+                        "G01 Z-.001 X1610612735.25 Y1" } },
+        { "negative work width", { { Field::Edit1, "-5" } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z2 X-1.25 Y1", "G01 Z-.151 X-2.5 Y1",
+                        "G01 Z-.001 X-3.75 Y1" } },
+        // Every pixel lies at X 0, so after the first none moves away from the last one.
+        { "work width 0", { { Field::Edit1, "0" } }, false, { "G01 Z-0.3", "X0 Y1" } },
+        // Tolerance 2.5e307: not even the first pixel moves more than that from (0, 0).
+        { "huge cutter", { { Field::Edit6, "1e308" } }, false, {} },
+        // Beyond the double range the tolerance is infinite: nothing passes either.
+        { "cutter beyond the double range", { { Field::Edit6, "1e4000" } }, false, {} },
+        // A negative tolerance lets every position pass, even one that did not move; 0 lets
+        // only those pass that moved at all.
+        { "negative cutter, work width 0", { { Field::Edit1, "0" }, { Field::Edit6, "-1" } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z2 X0 Y1", "G01 Z-.151 X0 Y1", "G01 Z-.001 X0 Y1" } },
+        { "cutter 0, work width 0", { { Field::Edit1, "0" }, { Field::Edit6, "0" } }, false,
+                { "G01 Z-0.3", "X0 Y1" } },
+        { "cutter 0", { { Field::Edit6, "0" } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z2 X1 Y1", "G01 Z-.151 X2 Y1", "G01 Z-.001 X3 Y1" } },
+        // The minus of the word stands in front of the number's own.
+        { "negative cut depth", { { Field::Edit3, "-0.3" } }, false,
+                { "G01 Z--0.3", "X0 Y1", "G00 Z2 X1 Y1", "G01 Z--.151 X2 Y1",
+                        "G01 Z--.001 X3 Y1" } },
+        { "negative cut depth, black deepest", { { Field::Edit3, "-0.3" } }, true,
+                { "G00 Z2", "X0 Y1", "G01 Z--.301 X1 Y1", "G01 Z--.151 X2 Y1",
+                        "G01 Z--.3 X3 Y1" } },
+        // Every depth is below 0.0001, so every cutting line travels.
+        { "tiny cut depth", { { Field::Edit3, "1e-30" } }, false,
+                { "G01 Z-1e-30", "X0 Y1", "G00 Z2 X1 Y1", "G00 Z2 X2 Y1", "G00 Z2 X3 Y1" } },
+        // Depths of 10^18 and more are written in whole digits, never with an exponent.
+        { "huge cut depth", { { Field::Edit3, "1e30" } }, false,
+                { "G01 Z-1e30", "X0 Y1", "G00 Z2 X1 Y1", "G01 Z-" + huge128 + " X2 Y1",
+                        "G01 Z-" + wholeDigits("392156862745098039", 28) + " X3 Y1" } },
+        { "huge cut depth, black deepest", { { Field::Edit3, "1e30" } }, true,
+                { "G00 Z2", "X0 Y1", "G01 Z-" + wholeDigits("100392156862745098", 31) + " X1 Y1",
+                        "G01 Z-" + huge128 + " X2 Y1",
+                        "G01 Z-1" + std::string(30, '0') + " X3 Y1" } },
+        { "cut depth beyond the double range", { { Field::Edit3, "1e4000" } }, false,
+                { "G01 Z-1e4000", "X0 Y1", "G00 Z2 X1 Y1",
+                        "G01 Z-" + wholeDigits("501960784313725490", 4000) + " X2 Y1",
+                        "G01 Z-" + wholeDigits("392156862745098039", 3998) + " X3 Y1" } },
+        { "empty travel height", { { Field::Edit4, "" } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z X1 Y1", "G01 Z-.151 X2 Y1", "G01 Z-.001 X3 Y1" } },
+        { "empty travel height, black deepest", { { Field::Edit4, "" } }, true,
+                { "G00 Z", "X0 Y1", "G01 Z-.301 X1 Y1", "G01 Z-.151 X2 Y1", "G01 Z-.3 X3 Y1" } },
+        // As a line of its own the travel line keeps the commas; standing in for a depth word
+        // it is a word, whose commas become points.
+        { "travel height of 200 characters", { { Field::Edit4, typed } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z" + typedWithPoints + " X1 Y1", "G01 Z-.151 X2 Y1",
+                        "G01 Z-.001 X3 Y1" } },
+        { "travel height of 200 characters, black deepest", { { Field::Edit4, typed } }, true,
+                { "G00 Z" + typed, "X0 Y1", "G01 Z-.301 X1 Y1", "G01 Z-.151 X2 Y1",
+                        "G01 Z-.3 X3 Y1" } },
+        { "empty feed rate", { { Field::Edit5, "" } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z2 X1 Y1", "G01 Z-.151 X2 Y1", "G01 Z-.001 X3 Y1" } },
+        { "feed rate of 200 characters", { { Field::Edit5, typed } }, false,
+                { "G01 Z-0.3", "X0 Y1", "G00 Z2 X1 Y1", "G01 Z-.151 X2 Y1", "G01 Z-.001 X3 Y1" } },
+    };
+    for (const RasterCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Raster raster(fourGreys());
+        raster.fill(c.fields);
+        raster.form.tick(Box::CheckBox2, c.blackDeepest);
+
+        raster.generate();
+
+        const std::string feed = textOf(c.fields, Field::Edit5, "120");
+        const std::string travel = textOf(c.fields, Field::Edit4, "2");
+        EXPECT_EQ(raster.form.items(ListBox::ListBox1), framed(feed, travel, c.body));
+        // The optimised program begins with the same header block and has its own ending.
+        const std::vector<std::string> optimised = raster.form.items(ListBox::ListBox2);
+        ASSERT_GE(optimised.size(), 7u);
+        EXPECT_EQ(optimised[2], "F" + feed);
+        EXPECT_EQ(optimised[3], "G00 Z" + travel);
+        EXPECT_EQ(std::vector<std::string>(optimised.end() - 3, optimised.end()),
+                (std::vector<std::string>{ "M5", "X0.0 Y0.0", "M30" }));
+        EXPECT_EQ(raster.form.text(Field::Edit7), "Legkisebb marófej átmérő: 2 mm");
+    }
+}
+
+struct StopCase
+{
+    const char *name;
+    std::vector<FieldText> fields;
+    const char *message;
+    std::vector<std::string> listing; // ListBox1 when the command stops
+};
+
+// One past the end of a range is a conversion error where the field is first needed; the
+// optimiser and the readout do not run.
+TEST(RasterFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
+{
+    const std::vector<std::string> header = { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2" };
+    std::vector<std::string> firstPixel = header;
+    firstPixel.push_back("G01 Z-1e5000");
+    firstPixel.push_back("X0 Y1");
+    const StopCase cases[] = {
+        { "work width above the integer range", { { Field::Edit1, "2147483648" } },
+                "'2147483648' is not a valid integer value", header },
+        { "cutter beyond the extended range", { { Field::Edit6, "1e5000" } },
+                "'1e5000' is not a valid floating point value", header },
+        // The background pixel writes its word as typed; the black one needs the value.
+        { "cut depth beyond the extended range", { { Field::Edit3, "1e5000" } },
+                "'1e5000' is not a valid floating point value", firstPixel },
+    };
+    for (const StopCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Raster raster(fourGreys());
+        raster.fill(c.fields);
+        try {
+            raster.generate();
+            ADD_FAILURE() << "no error";
+        } catch (const core::ConvertError &error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        EXPECT_EQ(raster.form.items(ListBox::ListBox1), c.listing);
+        EXPECT_TRUE(raster.form.lines(ListBox::ListBox2).empty());
+        EXPECT_EQ(raster.form.text(Field::Edit7), "");
+    }
+}
+
+// On a bitmap 1 pixel wide and 10000 high the largest width gives a height beyond the integer
+// range: leaving the width field writes it and then fails to read it back for the readout, and
+// the next generation stops at the same conversion, before its first pixel.
+TEST(RasterFieldLimits, heightBeyondTheIntegerRangeStopsTheNextGeneration)
+{
+    Raster raster(core::Bitmap(1, 10000));
+    raster.form.set(Field::Edit1, "2147483647");
+    raster.form.set(Field::Edit7, "before");
+    const char *const message = "'21474836469999' is not a valid integer value";
+    try {
+        core::recomputeHeight(raster.form, raster.state);
+        ADD_FAILURE() << "no error";
+    } catch (const core::ConvertError &error) {
+        EXPECT_STREQ(error.what(), message);
+    }
+    EXPECT_EQ(raster.form.text(Field::Edit2), "21474836469999");
+    EXPECT_EQ(raster.form.text(Field::Edit7), "before");
+
+    try {
+        raster.generate();
+        ADD_FAILURE() << "no error";
+    } catch (const core::ConvertError &error) {
+        EXPECT_STREQ(error.what(), message);
+    }
+    EXPECT_EQ(raster.form.items(ListBox::ListBox1),
+            (std::vector<std::string>{ "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2" }));
+    EXPECT_EQ(raster.form.gauge().maximum(), 20000);
+    EXPECT_EQ(raster.form.gauge().progress(), 0);
+}
+
+// Whether a line of the program has one of its shapes, with plain numbers in its words: no
+// exponent, no infinity, no NaN. typedDepth is the full-depth word as written alone.
+bool saneLine(const std::string &line, const std::string &travel, const std::string &typedDepth)
+{
+    if (line == "G00 Z" + travel || line == typedDepth)
+        return true;
+    std::string words = line;
+    if (line.starts_with("G01 Z-") || line.starts_with("G00 Z")) {
+        const std::size_t position = line.rfind(" X");
+        if (position == std::string::npos)
+            return false;
+        if (line.starts_with("G01 Z-") && line.find_first_not_of("0123456789.-", 6) != position)
+            return false;
+        words = line.substr(position + 1);
+    }
+    if (!words.starts_with("X") || words.find(" Y") == std::string::npos)
+        return false;
+    return words.find_first_not_of("XY0123456789.- ") == std::string::npos;
+}
+
+// Every combination of the limit texts, with either depth factor: the command completes, and
+// every line has one of its shapes.
+TEST(RasterFieldLimits, everyCombinationOfLimitsCompletesSanely)
+{
+    const std::string typed = longText();
+    const char *const widths[] = { "4", "2147483647", "-2147483648", "-5", "0" };
+    const char *const cutters[] = { "1", "1e308", "-1", "0", "1e4000", "1e-30" };
+    const char *const depths[] = { "0.3", "-0.3", "1e-30", "1e30", "1e4000" };
+    const std::string texts[] = { "", typed, "2" };
+    for (const char *width : widths)
+        for (const char *cutter : cutters)
+            for (const char *depth : depths)
+                for (const std::string &text : texts)
+                    for (bool blackDeepest : { false, true }) {
+                        SCOPED_TRACE(std::string(width) + " / " + cutter + " / " + depth + " / '"
+                                + text + "'" + (blackDeepest ? " / black deepest" : ""));
+                        Raster raster(greyBitmap(3, 2, { 255, 0, 128, 1, 254, 255 }));
+                        raster.fill({ { Field::Edit1, width }, { Field::Edit6, cutter },
+                                { Field::Edit3, depth }, { Field::Edit4, text },
+                                { Field::Edit5, text } });
+                        raster.form.tick(Box::CheckBox2, blackDeepest);
+                        ASSERT_NO_THROW(raster.generate());
+
+                        const std::vector<std::string> items = raster.form.items(ListBox::ListBox1);
+                        ASSERT_GE(items.size(), 8u);
+                        ASSERT_LE(items.size(), 2u * 6u + 8u);
+                        EXPECT_EQ(items[2], "F" + text);
+                        EXPECT_EQ(items[items.size() - 4], "G00 Z" + text);
+                        for (std::size_t i = 4; i + 4 < items.size(); ++i)
+                            EXPECT_TRUE(saneLine(items[i], text, std::string("G01 Z-") + depth))
+                                    << items[i];
+                        EXPECT_EQ(raster.form.text(Field::Edit7), "Legkisebb marófej átmérő: 2 mm");
+                    }
+}
+
+} // namespace
