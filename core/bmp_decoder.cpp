@@ -404,15 +404,16 @@ Bitmap decodeUncompressed(std::span<const std::uint8_t> file, const Layout &layo
     return bitmap;
 }
 
-// Run-length coded 8- or 4-bit indices, bottom row first. Pixels the stream skips (delta,
-// early end of line or of bitmap) keep palette colour 0. A run that leaves the image, a code
-// cut short by the end of the file, or a stream without end-of-bitmap code refuses the file.
-Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
+// Runs a stream of run-length coded 8- or 4-bit indices, bottom row first, handing every
+// pixel it writes to put(column, rowFromBottom, colour). A run that leaves the image, a code
+// cut short by the end of the file, a stream without end-of-bitmap code or an index beyond the
+// palette refuses the file.
+template<typename Put>
+void runRle(std::span<const std::uint8_t> file, const Layout &layout, Put put)
 {
     const bool fourBit = layout.compression == compressionRle4;
     const std::int64_t width = layout.width;
     const std::int64_t height = layout.height;
-    Bitmap bitmap(static_cast<int>(width), static_cast<int>(height), layout.palette[0]);
     const std::array<Colour, 256> &palette = layout.palette;
 
     const std::uint8_t *in = file.data() + layout.pixelOffset;
@@ -420,9 +421,6 @@ Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
     std::int64_t x = 0;
     std::int64_t y = 0;
     Colour seen = 0xFFFFFFFFu;
-    auto rowStart = [&] {
-        return bitmap.data() + std::size_t(height - 1 - y) * std::size_t(width);
-    };
     auto checkRoom = [&](std::int64_t count) {
         if (y >= height || x + count > width)
             refuse("RLE data writes past the image");
@@ -442,9 +440,8 @@ Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
             seen &= first;
             if (count > 1)
                 seen &= second;
-            Colour *target = rowStart() + x;
             for (unsigned i = 0; i < count; ++i)
-                target[i] = (i & 1) ? second : first;
+                put(x + i, y, (i & 1) ? second : first);
             x += count;
         } else if (value == 0) {
             // End of line.
@@ -471,13 +468,12 @@ Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
             if (end - in < bytesPadded)
                 refuse("RLE data ends without end-of-bitmap code");
             checkRoom(value);
-            Colour *target = rowStart() + x;
             for (unsigned i = 0; i < value; ++i) {
                 const unsigned index =
                         fourBit ? (i & 1 ? in[i / 2] & 0x0F : in[i / 2] >> 4) : in[i];
                 const Colour colour = palette[index];
                 seen &= colour;
-                target[i] = colour;
+                put(x + i, y, colour);
             }
             x += value;
             in += bytesPadded;
@@ -485,6 +481,22 @@ Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
     }
     if ((seen >> 24) != 0xFF)
         refuse("pixel refers past the end of the palette");
+}
+
+// Pixels the stream skips (delta, early end of line or of bitmap) keep palette colour 0. The
+// stream is run once without writing before the image is allocated, so that a few bytes
+// claiming a huge image and then breaking off cost nothing.
+Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
+{
+    runRle(file, layout, [](std::int64_t, std::int64_t, Colour) {});
+    const std::size_t width = static_cast<std::size_t>(layout.width);
+    const std::size_t height = static_cast<std::size_t>(layout.height);
+    Bitmap bitmap(static_cast<int>(width), static_cast<int>(height), layout.palette[0]);
+    Colour *const pixels = bitmap.data();
+    runRle(file, layout, [&](std::int64_t x, std::int64_t y, Colour colour) {
+        pixels[(height - 1 - static_cast<std::size_t>(y)) * width + static_cast<std::size_t>(x)]
+                = colour;
+    });
     return bitmap;
 }
 
