@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitmap.h"
+#include "extended.h"
 
 namespace core {
 
@@ -32,10 +33,11 @@ double positionTolerance(long double cutterDiameter);
 inline const long double greyStep = 1.0L / 255.0L;
 
 // Depth for a factor (a grey value, or the inverted one of the raster): cut depth x (1/255),
-// then x factor, in extended precision and never stored as a double.
+// then x factor, in extended precision and never stored as a double. A product beyond the
+// long double range raises the overflow error.
 inline long double depthFor(int factor, long double cutDepth)
 {
-    return (cutDepth * greyStep) * static_cast<long double>(factor);
+    return checkedResult((cutDepth * greyStep) * static_cast<long double>(factor));
 }
 
 struct Position

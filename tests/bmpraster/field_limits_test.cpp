@@ -136,8 +136,6 @@ TEST(RasterFieldLimits, programWithFieldsAtTheirLimits)
         { "work width 0", { { Field::Edit1, "0" } }, false, { "G01 Z-0.3", "X0 Y1" } },
         // Tolerance 2.5e307: not even the first pixel moves more than that from (0, 0).
         { "huge cutter", { { Field::Edit6, "1e308" } }, false, {} },
-        // Beyond the double range the tolerance is infinite: nothing passes either.
-        { "cutter beyond the double range", { { Field::Edit6, "1e4000" } }, false, {} },
         // A negative tolerance lets every position pass, even one that did not move; 0 lets
         // only those pass that moved at all.
         { "negative cutter, work width 0", { { Field::Edit1, "0" }, { Field::Edit6, "-1" } }, false,
@@ -213,21 +211,32 @@ struct StopCase
     std::vector<FieldText> fields;
     const char *message;
     std::vector<std::string> listing; // ListBox1 when the command stops
+    bool blackDeepest = false;
 };
 
-// One past the end of a range is a conversion error where the field is first needed; the
-// optimiser and the readout do not run.
+// One past the end of a range is an error where the field is first needed; the optimiser and
+// the readout do not run.
 TEST(RasterFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
 {
     const std::vector<std::string> header = { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2" };
     std::vector<std::string> firstPixel = header;
     firstPixel.push_back("G01 Z-1e5000");
     firstPixel.push_back("X0 Y1");
+    std::vector<std::string> blackPixel = header;
+    blackPixel.push_back("G00 Z2");
+    blackPixel.push_back("X0 Y1");
     const StopCase cases[] = {
         { "work width above the integer range", { { Field::Edit1, "2147483648" } },
                 "'2147483648' is not a valid integer value", header },
         { "cutter beyond the extended range", { { Field::Edit6, "1e5000" } },
                 "'1e5000' is not a valid floating point value", header },
+        // It converts, but its tolerance cannot be stored as a double.
+        { "cutter beyond the double range", { { Field::Edit6, "1e4000" } },
+                "Floating point overflow", header },
+        // It converts, but black deepest puts the black pixel at 256/255 of it, beyond the
+        // extended range.
+        { "cut depth at the top of the extended range", { { Field::Edit3, "1.189e4932" } },
+                "Floating point overflow", blackPixel, true },
         // The background pixel writes its word as typed; the black one needs the value.
         { "cut depth beyond the extended range", { { Field::Edit3, "1e5000" } },
                 "'1e5000' is not a valid floating point value", firstPixel },
@@ -236,10 +245,11 @@ TEST(RasterFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
         SCOPED_TRACE(c.name);
         Raster raster(fourGreys());
         raster.fill(c.fields);
+        raster.form.tick(core::Box::CheckBox2, c.blackDeepest);
         try {
             raster.generate();
             ADD_FAILURE() << "no error";
-        } catch (const core::ConvertError &error) {
+        } catch (const core::Error &error) {
             EXPECT_STREQ(error.what(), c.message);
         }
         EXPECT_EQ(raster.form.items(ListBox::ListBox1), c.listing);
@@ -304,7 +314,7 @@ TEST(RasterFieldLimits, everyCombinationOfLimitsCompletesSanely)
 {
     const std::string typed = longText();
     const char *const widths[] = { "4", "2147483647", "-2147483648", "-5", "0" };
-    const char *const cutters[] = { "1", "1e308", "-1", "0", "1e4000", "1e-30" };
+    const char *const cutters[] = { "1", "1e308", "-1", "0", "1e-30" };
     const char *const depths[] = { "0.3", "-0.3", "1e-30", "1e30", "1e4000" };
     const std::string texts[] = { "", typed, "2" };
     for (const char *width : widths)

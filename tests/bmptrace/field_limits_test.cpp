@@ -141,8 +141,6 @@ TEST(TraceFieldLimits, walkWithFieldsAtTheirLimits)
         { "work width 0", { { Field::Edit1, "0" } }, {}, 0 },
         // Tolerance 2.5e307: not even the first position moves more than that from (0, 0).
         { "huge cutter", { { Field::Edit6, "1e308" } }, {}, 0 },
-        // Beyond the double range the tolerance is infinite: nothing passes either.
-        { "cutter beyond the double range", { { Field::Edit6, "1e4000" } }, {}, 0 },
         // With 0.1 mm per column, a tolerance of 0.25 drops (4, 2) and (5, 2)...
         { "narrow work, ordinary cutter", { { Field::Edit1, "1" } },
                 { "G01 Z-0.3 X.3 Y80", "G00 Z2", "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
@@ -197,8 +195,8 @@ struct StopCase
     bool blackOrigin = false;
 };
 
-// One past the end of a range is a conversion error: the cutter diameter before anything
-// changed, the others at the first visit, after the header block.
+// One past the end of a range is an error: the cutter diameter before anything changed, the
+// others at the first visit, after the header block.
 TEST(TraceFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
 {
     const StopCase cases[] = {
@@ -208,6 +206,9 @@ TEST(TraceFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
                 "'-2147483649' is not a valid integer value", 3 },
         { "cutter beyond the extended range", { { Field::Edit6, "1e5000" } },
                 "'1e5000' is not a valid floating point value", 0 },
+        // It converts, but its tolerance cannot be stored as a double.
+        { "cutter beyond the double range", { { Field::Edit6, "1e4000" } },
+                "Floating point overflow", 0 },
         { "black origin, cut depth beyond the extended range", { { Field::Edit3, "1e5000" } },
                 "'1e5000' is not a valid floating point value", 3, true },
     };
@@ -218,7 +219,7 @@ TEST(TraceFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
         try {
             trace.run();
             ADD_FAILURE() << "no error";
-        } catch (const core::ConvertError &error) {
+        } catch (const core::Error &error) {
             EXPECT_STREQ(error.what(), c.message);
         }
         EXPECT_EQ(trace.form.lines(ListBox::ListBox1).size(), c.lines);
@@ -323,7 +324,7 @@ TEST(TraceFieldLimits, everyCombinationOfLimitsCompletesSanely)
 {
     const std::string typed = longText();
     const char *const widths[] = { "100", "2147483647", "-2147483648", "-5", "0" };
-    const char *const cutters[] = { "1", "1e308", "-1", "0", "1e4000", "1e-30" };
+    const char *const cutters[] = { "1", "1e308", "-1", "0", "1e-30" };
     const char *const depths[] = { "0.3", "-0.3", "1e-30", "1e30", "1e4000" };
     const std::string texts[] = { "", typed, "2" };
     for (const char *width : widths)

@@ -126,6 +126,22 @@ TEST(Sampling, toleranceIsAQuarterOfTheCutterDiameter)
     EXPECT_EQ(core::positionTolerance(0.0L), 0.0);
 }
 
+// A value the arithmetic cannot hold is the overflow error, never an infinity that would
+// reach a line as text.
+TEST(Sampling, resultsBeyondTheirRangeRaiseTheOverflowError)
+{
+    EXPECT_THROW(core::positionTolerance(1e4000L), core::MathError);
+    EXPECT_EQ(core::positionTolerance(1e300L), 2.5e299);
+    EXPECT_THROW(core::depthFor(256, 1.189e4932L), core::MathError);
+    EXPECT_NO_THROW(core::depthFor(255, 1.189e4932L));
+    try {
+        core::positionTolerance(-1e4000L);
+        ADD_FAILURE() << "no error";
+    } catch (const core::MathError &error) {
+        EXPECT_STREQ(error.what(), "Floating point overflow");
+    }
+}
+
 TEST(Sampling, moveFilterPassesOnlyBeyondTheToleranceOnOneAxis)
 {
     const struct
