@@ -6,6 +6,7 @@
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
 #include "support/literal_scan.h"
+#include "support/no_preview.h"
 
 #include <cstdio>
 
@@ -13,14 +14,7 @@ namespace bench {
 
 namespace {
 
-class NoPreview : public bmptrace::Preview
-{
-public:
-    void show(int, int, const std::string &, int, int) override { }
-    void draw(const core::Bitmap &) override { }
-    void paint(int, int, core::Colour) override { }
-    void hide() override { }
-};
+using testing_support::NoPreview;
 
 void fillWorkArea(testing_support::FakeForm &form, const core::Bitmap &bitmap)
 {

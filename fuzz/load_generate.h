@@ -19,6 +19,7 @@
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
 #include "support/literal_scan.h"
+#include "support/no_preview.h"
 
 #include <array>
 #include <cstddef>
@@ -90,15 +91,7 @@ struct Choices
     std::string feed;
 };
 
-class NoPreview : public bmptrace::Preview
-{
-public:
-    // From Preview
-    void show(int, int, const std::string &, int, int) override { }
-    void draw(const core::Bitmap &) override { }
-    void paint(int, int, core::Colour) override { }
-    void hide() override { }
-};
+using testing_support::NoPreview;
 
 // The window after a load of the bitmap, with the fields the input chose.
 inline void fillForm(

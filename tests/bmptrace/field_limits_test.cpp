@@ -9,6 +9,7 @@
 #include "core/sampling.h"
 #include "core/work_area.h"
 #include "support/fake_form.h"
+#include "support/no_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,7 @@ namespace {
 using core::Field;
 using core::ListBox;
 using testing_support::FakeForm;
-
-class SilentPreview : public bmptrace::Preview
-{
-public:
-    // From Preview
-    void show(int, int, const std::string &, int, int) override { }
-    void draw(const core::Bitmap &) override { }
-    void paint(int, int, core::Colour) override { }
-    void hide() override { }
-};
+using testing_support::NoPreview;
 
 struct FieldText
 {
@@ -65,7 +57,7 @@ core::Bitmap lineAndDot(bool blackOrigin = false)
 struct Trace
 {
     FakeForm form;
-    SilentPreview preview;
+    NoPreview preview;
     bmptrace::TraceState state;
 
     explicit Trace(core::Bitmap bitmap)

@@ -5,19 +5,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-# le VALUE BYTES: VALUE little-endian in BYTES bytes (negative values in two's complement)
-le() {
-    local value=$1 bytes=$2 i
-    for ((i = 0; i < bytes; i++)); do
-        printf "\\x$(printf %02x $(((value >> (8 * i)) & 255)))"
-    done
-}
-
-# bytes HEX...: the bytes as written
-bytes() {
-    local b
-    for b in "$@"; do printf "\\x$b"; done
-}
+source ../../support/bmp_bytes.sh
 
 # headers PIXEL-OFFSET WIDTH HEIGHT BITS COMPRESSION COLOURS: file header and 40-byte info
 # header; the file size field is 0, which loaders ignore
