@@ -11,9 +11,6 @@
 
 namespace bench {
 
-namespace {
-
-// Resident memory of this process now, in bytes.
 long long residentBytes()
 {
     long long pages = 0, resident = 0;
@@ -24,6 +21,8 @@ long long residentBytes()
     }
     return resident * sysconf(_SC_PAGESIZE);
 }
+
+namespace {
 
 std::string &caseFilter()
 {

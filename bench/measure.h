@@ -22,6 +22,9 @@ void runCase(const std::string &name, const std::function<Outcome()> &body);
 // From now on runCase runs only the cases whose name contains text.
 void onlyCasesContaining(const std::string &text);
 
+// Resident memory of this process now, in bytes.
+long long residentBytes();
+
 // Seconds since an arbitrary start, monotonic.
 double now();
 

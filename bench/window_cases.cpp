@@ -49,13 +49,15 @@ long long bitmapBytes(const core::Bitmap &bitmap)
 
 Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &savePath)
 {
+    const long long beforeWindows = residentBytes();
     application();
     core::CoreState state;
     testing_support::FakeDialogs dialogs;
     dialogs.saveAnswers.push_back(savePath);
     const auto form = bmpraster::createWindow(state, dialogs);
     form->show();
-    const long long fixedBytes = bitmapBytes(bitmap);
+    // The application and its empty window are there whatever the listing holds.
+    const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
     makeCurrent(state, *form, std::move(bitmap));
     form->CheckBox2->setChecked(blackDeepest);
 
@@ -71,20 +73,22 @@ Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &
 
 Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
 {
+    const long long beforeWindows = residentBytes();
     application();
     bmptrace::TraceState state;
     testing_support::FakeDialogs dialogs;
     dialogs.saveAnswers.push_back(savePath);
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
-    const long long fixedBytes = bitmapBytes(bitmap);
+    const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
     makeCurrent(state.core, *windows.form1, std::move(bitmap));
 
     const double start = now();
     windows.form1->Button2->click();
     windows.form1->Button3->click();
     const double seconds = now() - start;
-    return {seconds, windows.form1->ListBox1->count(), 2 * fixedBytes,
+    // The preview holds a copy of the bitmap.
+    return {seconds, windows.form1->ListBox1->count(), fixedBytes + bitmapBytes(state.core.bitmap),
         windows.form1->Edit7->text().toStdString()};
 }
 
