@@ -1,5 +1,8 @@
 #include "listing_view.h"
 
+#include "text.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -364,6 +367,42 @@ void ListingView::paintEvent(QPaintEvent *event)
             if (window()->testAttribute(Qt::WA_KeyboardFocusChange))
                 focus.state |= QStyle::State_KeyboardFocusChange;
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+}
+
+void ListingView::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty() || rows() == 0)
+        return;
+    const bool goingOn = m_sinceTyped.isValid()
+            && m_sinceTyped.elapsed() < QApplication::keyboardInputInterval();
+    m_sinceTyped.start();
+    const std::string letters = toUtf8(search.toLower());
+    m_typed = goingOn ? m_typed + letters : letters;
+
+    auto begins = [this](std::string_view line) {
+        if (line.size() < m_typed.size())
+            return false;
+        for (std::size_t i = 0; i < m_typed.size(); ++i) {
+            const char c = line[i];
+            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            if (lower != m_typed[i])
+                return false;
+        }
+        return true;
+    };
+    const int count = rows();
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    // A search that goes on may stay on the current line; a new one starts below it.
+    const int first = goingOn && current >= 0 ? current : current + 1;
+    for (int step = 0; step < count; ++step) {
+        const int row = (first + step) % count;
+        if (begins(m_model->listing().at(static_cast<std::size_t>(row)))) {
+            const QModelIndex index = m_model->index(row);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            scrollTo(index);
+            return;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "core/listing.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,9 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
     void reset() override;
+    // Typing selects the next line that begins with the letters typed, read straight from the
+    // listing: the platform's own search asks the model for every row as text.
+    void keyboardSearch(const QString &search) override;
 
 protected:
     // From QAbstractItemView
@@ -84,6 +88,8 @@ private:
     bool widenToVisibleRows();
 
     ListingModel *m_model; // a child of the view
+    std::string m_typed; // the letters of the search being typed, lower case
+    QElapsedTimer m_sinceTyped;
     int m_contentWidth = 0; // the widest line measured since the last reset, margins included
     bool m_settling = false;
 };

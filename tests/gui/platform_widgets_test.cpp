@@ -4,6 +4,7 @@
 #include "platform/repaint_pacer.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -322,6 +323,38 @@ TEST(listing_view, a_click_selects_the_row_under_the_pointer_and_keys_move_the_s
         EXPECT_EQ(view.selectionModel()->selectedIndexes(), QModelIndexList{ model.index(s.row) });
         EXPECT_TRUE(onView(view, view.visualRect(view.currentIndex())));
     }
+}
+
+TEST(listing_view, typing_selects_the_next_line_beginning_with_the_letters_typed)
+{
+    platform::ListingView view;
+    view.resize(193, 97);
+    view.show();
+    for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2", "X1 Y2",
+                 "G01 Z-.301 X2 Y2", "M5", "X0.0 Y0.0", "M30" })
+        view.append(line);
+    view.showAppended();
+
+    // Letters typed in quick succession make one search; the case does not matter.
+    view.keyboardSearch("g");
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    view.keyboardSearch("0");
+    EXPECT_EQ(view.currentIndex().row(), 3);
+    view.keyboardSearch("1");
+    EXPECT_EQ(view.currentIndex().row(), 5);
+    view.keyboardSearch("x");
+    EXPECT_EQ(view.currentIndex().row(), 5) << "no line begins with g01x";
+
+    // A new search after a pause goes on below the current line and wraps round.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    view.keyboardSearch("m");
+    EXPECT_EQ(view.currentIndex().row(), 6);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    view.keyboardSearch("M");
+    EXPECT_EQ(view.currentIndex().row(), 8);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    view.keyboardSearch("m");
+    EXPECT_EQ(view.currentIndex().row(), 6);
 }
 
 TEST(listing_view, paints_the_selected_row_in_the_highlight_colour)
