@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -129,10 +130,11 @@ class TemporaryFile
 public:
     TemporaryFile(const std::string &folder, mode_t mode)
     {
-        static unsigned counter = 0;
+        // A random name, made anew when one happens to exist already.
+        std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
             m_path = folder + "/.save-" + std::to_string(::getpid()) + "-"
-                    + std::to_string(counter++) + ".tmp";
+                    + std::to_string(random()) + ".tmp";
             m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (m_fd >= 0 || errno != EEXIST)
                 break;
