@@ -23,18 +23,14 @@ class ForegroundIndex final : public RemainingPixels
 public:
     ForegroundIndex() = default;
 
-    // Changes: the index then holds every pixel inside the bitmap whose grey value differs from
-    // background.
+    // From RemainingPixels. Erasing a pixel the index does not hold (or one outside the
+    // bitmap) does nothing.
     void rebuild(const core::Bitmap &bitmap, int background) override;
-    // Erasing a pixel the index does not hold (or one outside the bitmap) does nothing.
     void erase(Pixel pixel) override;
+    std::optional<Pixel> nearest(Pixel from) const override;
+
     bool contains(Pixel pixel) const;
     bool empty() const { return m_count == 0; }
-
-    // The pixel the row-by-row scan from the top-left corner picks: the first foreground pixel
-    // in scan order at a squared distance below 4 from `from` when there is one, otherwise the
-    // nearest one, ties to the upper row, then the left column. Nothing when the index is empty.
-    std::optional<Pixel> nearest(Pixel from) const override;
 
 private:
     std::size_t wordAt(int column, int row) const;

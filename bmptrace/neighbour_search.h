@@ -1,7 +1,7 @@
 #pragma once
 
-#include "remaining_pixels.h"
 #include "pixel.h"
+#include "remaining_pixels.h"
 
 #include "core/bitmap.h"
 
