@@ -7,6 +7,8 @@ namespace bmpraster::texts {
 
 inline constexpr const char *windowTitle = "Bmp / G-Code Vorlix v2.0 by XJQ";
 inline constexpr const char *banner = "Bmp / G-Code  Vorlix";
+inline constexpr const char *listingsCaption = "Kigenerált / Optimalizált G-Code";
+inline constexpr const char *blackDeepestCaption = "Fekete a legmélyebb";
 inline constexpr const char *openFirst = "Előbb nyisson meg egy BMP filet !";
 inline constexpr std::array<const char *, 6> usage = {
     "Vorlix Használata",

@@ -16,14 +16,6 @@
 
 namespace bmpraster {
 
-namespace {
-
-// Captions of this window's own controls.
-constexpr const char *listingsCaption = "Kigenerált / Optimalizált G-Code";
-constexpr const char *blackDeepestCaption = "Fekete a legmélyebb";
-
-} // namespace
-
 TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     : MainForm(dialogs, outerSize, parent), m_state(state)
 {
@@ -33,8 +25,8 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     Label14 = makeLabel(platform::texts::cutterDiameterCaption, 8, 178);
     Edit6 = makeEdit(platform::texts::initialCutterDiameter, 88, 176, 105, 21);
     Label13 = makeLabel(platform::texts::millimetres, 200, 178);
-    CheckBox2 = makeCheckBox(blackDeepestCaption, 256, 176, 129, 17);
-    Label11 = makeLabel(listingsCaption, 256, 58);
+    CheckBox2 = makeCheckBox(texts::blackDeepestCaption, 256, 176, 129, 17);
+    Label11 = makeLabel(texts::listingsCaption, 256, 58);
     ListBox1 = makeListing(256, 72, 193, 33);
     ListBox2 = makeListing(256, 112, 193, 57);
     attach({ Edit6, nullptr, CheckBox2, ListBox1, ListBox2 });
@@ -42,12 +34,8 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             CheckBox2, Edit7, ListBox2, Edit6 });
 
-    onClick(Button1, [this] { Button1Click(); });
-    onClick(Button2, [this] { Button2Click(); });
-    onClick(Button3, [this] { Button3Click(); });
-    onLeave(Edit1, [this] { Edit1Change(); });
-
-    runHandler([this] { FormCreate(); });
+    bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); },
+            [this] { Button3Click(); }, [this] { Edit1Change(); }, [this] { FormCreate(); } });
 }
 
 void TForm1::FormCreate()

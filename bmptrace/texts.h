@@ -8,6 +8,9 @@ namespace bmptrace::texts {
 inline constexpr const char *applicationTitle = "bmptrace";
 inline constexpr const char *windowTitle = "Bmp / G-Code Trazor 2D v1.3 by XJQ";
 inline constexpr const char *banner = "Bmp / G-Code  Trazor 2D";
+inline constexpr const char *listingCaption = "Optimalizált G-Code";
+inline constexpr const char *diagonalCaption = "45 fokos mozgás";
+inline constexpr const char *directionCaption = "Iránykövetés";
 inline constexpr const char *working = "Dolgozom... várjon...";
 inline constexpr const char *zMoveCount = "Z mozgások száma: ";
 inline constexpr std::array<const char *, 9> usage = {

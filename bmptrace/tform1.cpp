@@ -19,38 +19,25 @@
 
 namespace bmptrace {
 
-namespace {
-
-// Captions of this window's own controls.
-constexpr const char *listingCaption = "Optimalizált G-Code";
-constexpr const char *diagonalCaption = "45 fokos mozgás";
-constexpr const char *directionCaption = "Iránykövetés";
-
-} // namespace
-
 TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     : MainForm(dialogs, outerSize, parent), m_state(state)
 {
     // This window's rows of the control table; the shared rows stand in MainForm.
     Label12 = makeBanner(texts::banner, 72, 8);
-    CheckBox1 = makeCheckBox(diagonalCaption, 24, 176, 105, 17);
-    CheckBox2 = makeCheckBox(directionCaption, 152, 176, 97, 17);
+    CheckBox1 = makeCheckBox(texts::diagonalCaption, 24, 176, 105, 17);
+    CheckBox2 = makeCheckBox(texts::directionCaption, 152, 176, 97, 17);
     Label13 = makeLabel(platform::texts::cutterDiameterCaption, 248, 178);
     Edit6 = makeEdit(platform::texts::initialCutterDiameter, 328, 176, 89, 21);
     Label14 = makeLabel(platform::texts::millimetres, 424, 178);
-    Label11 = makeLabel(listingCaption, 256, 58);
+    Label11 = makeLabel(texts::listingCaption, 256, 58);
     ListBox1 = makeListing(256, 72, 193, 97);
     attach({ Edit6, CheckBox1, CheckBox2, ListBox1, nullptr });
 
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             Edit7, CheckBox1, CheckBox2, Edit6 });
 
-    onClick(Button1, [this] { Button1Click(); });
-    onClick(Button2, [this] { Button2Click(); });
-    onClick(Button3, [this] { Button3Click(); });
-    onLeave(Edit1, [this] { Edit1Change(); });
-
-    runHandler([this] { FormCreate(); });
+    bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); },
+            [this] { Button3Click(); }, [this] { Edit1Change(); }, [this] { FormCreate(); } });
 }
 
 void TForm1::FormCreate()

@@ -160,6 +160,15 @@ void MainForm::onLeave(QLineEdit *field, std::function<void()> handler)
     }));
 }
 
+void MainForm::bindEvents(Handlers handlers)
+{
+    onClick(Button1, std::move(handlers.button1Click));
+    onClick(Button2, std::move(handlers.button2Click));
+    onClick(Button3, std::move(handlers.button3Click));
+    onLeave(Edit1, std::move(handlers.edit1Change));
+    runHandler(handlers.formCreate);
+}
+
 void MainForm::centreOnPrimaryScreen()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -112,9 +112,18 @@ protected:
     // Tab order: each control after the one before it in the list.
     static void setTabOrderChain(std::initializer_list<QWidget *> chain);
 
-    // The events that run handlers: a click, and the focus leaving a field.
-    void onClick(QPushButton *button, std::function<void()> handler);
-    void onLeave(QLineEdit *field, std::function<void()> handler);
+    // What the events both windows handle run: the clicks on the three buttons, the focus
+    // leaving Edit1, and the creation of the window.
+    struct Handlers
+    {
+        std::function<void()> button1Click;
+        std::function<void()> button2Click;
+        std::function<void()> button3Click;
+        std::function<void()> edit1Change;
+        std::function<void()> formCreate;
+    };
+    // Binds the events to their handlers, then runs FormCreate, as creating the window does.
+    void bindEvents(Handlers handlers);
 
     // Left and top so that the designed outer size stands centred on the primary screen.
     void centreOnPrimaryScreen();
@@ -126,6 +135,10 @@ private:
         QLineEdit *field = nullptr;
         void repaintPaced() override;
     };
+
+    // The events that run handlers: a click, and the focus leaving a field.
+    void onClick(QPushButton *button, std::function<void()> handler);
+    void onLeave(QLineEdit *field, std::function<void()> handler);
 
     QLineEdit *field(core::Field field) const;
     QPushButton *button(core::Button button) const;
