@@ -34,8 +34,8 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             CheckBox2, Edit7, ListBox2, Edit6 });
 
-    bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); },
-            [this] { Button3Click(); }, [this] { Edit1Change(); }, [this] { FormCreate(); } });
+    bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); }, [this] { Button3Click(); },
+            [this] { Edit1Change(); }, [this] { FormCreate(); } });
 }
 
 void TForm1::FormCreate()

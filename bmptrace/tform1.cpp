@@ -36,8 +36,8 @@ TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             Edit7, CheckBox1, CheckBox2, Edit6 });
 
-    bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); },
-            [this] { Button3Click(); }, [this] { Edit1Change(); }, [this] { FormCreate(); } });
+    bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); }, [this] { Button3Click(); },
+            [this] { Edit1Change(); }, [this] { FormCreate(); } });
 }
 
 void TForm1::FormCreate()
