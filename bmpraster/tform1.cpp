@@ -56,6 +56,13 @@ void TForm1::Button1Click()
     LoadGerber();
 }
 
+void TForm1::openFile(const std::string &path)
+{
+    runHandler([this, &path] {
+        core::loadBitmapFile(*this, dialogs(), m_state, path, texts::windowTitle, false);
+    });
+}
+
 void TForm1::Button2Click()
 {
     generate(*this, dialogs(), m_state);

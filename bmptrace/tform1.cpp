@@ -60,6 +60,13 @@ void TForm1::Button1Click()
     LoadGerber();
 }
 
+void TForm1::openFile(const std::string &path)
+{
+    runHandler([this, &path] {
+        core::loadBitmapFile(*this, dialogs(), m_state.core, path, texts::windowTitle, true);
+    });
+}
+
 void TForm1::Button2Click()
 {
     if (!m_form2)

@@ -8,6 +8,8 @@
 #include "core/dialogs.h"
 #include "platform/main_form.h"
 
+#include <string>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,9 @@ public:
     // The load command, run by Button1Click and nothing else.
     void LoadGerber();
     void Button1Click();
+    // Loads the file at path (UTF-8) as if it had been chosen in the open dialog, under the
+    // window's error handling: the start-up argument and a dropped file come this way.
+    void openFile(const std::string &path);
     // The path generation over the preview window.
     void Button2Click();
     // The width field left: the height follows from the bitmap's proportions.

@@ -1,12 +1,11 @@
 #include "bmp_decoder.h"
 
 #include "errors.h"
+#include "file_bytes.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace core {
@@ -512,28 +511,7 @@ Bitmap decodeBmp(std::span<const std::uint8_t> file)
 
 Bitmap readBmpFile(const std::string &path)
 {
-    const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
-    std::ifstream in(fsPath, std::ios::binary);
-    if (!in)
-        throw ReadError("cannot open the file");
-
-    std::vector<std::uint8_t> bytes;
-    constexpr std::size_t chunk = std::size_t(1) << 20;
-    for (;;) {
-        const std::size_t have = bytes.size();
-        if (have > maxFileBytes)
-            throw ReadError("file too large for a BMP image");
-        bytes.resize(have + chunk);
-        in.read(reinterpret_cast<char *>(bytes.data() + have), std::streamsize(chunk));
-        bytes.resize(have + static_cast<std::size_t>(in.gcount()));
-        if (in.bad())
-            throw ReadError("cannot read the file");
-        if (in.eof())
-            break;
-        if (!in)
-            throw ReadError("cannot read the file");
-    }
-    return decodeBmp(bytes);
+    return decodeBmp(readFileBytes(path, maxFileBytes));
 }
 
 } // namespace core

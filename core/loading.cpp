@@ -6,18 +6,14 @@
 #include "texts.h"
 
 #include <exception>
-#include <optional>
 #include <utility>
 
 namespace core {
 
-namespace {
-
-// The file as the current bitmap would be, or nothing when it cannot be read. Any failure of
-// the reading (also running out of memory on a large image) counts as unreadable. An image
-// without pixels counts too: everything after a load expects pixels to read.
 std::optional<Bitmap> readBitmap(const std::string &path)
 {
+    // Any failure of the reading counts as unreadable. An image without pixels counts too:
+    // everything after a load expects pixels to read.
     try {
         Bitmap bitmap = readBmpFile(path);
         if (bitmap.width() <= 0 || bitmap.height() <= 0)
@@ -28,27 +24,11 @@ std::optional<Bitmap> readBitmap(const std::string &path)
     }
 }
 
-} // namespace
-
-void loadBitmap(FormPort &form, Dialogs &dialogs, CoreState &state, std::string_view windowTitle,
-        bool enablesGenerate)
+void adoptBitmap(FormPort &form, CoreState &state, Bitmap bitmap, bool enablesGenerate)
 {
-    const std::optional<std::string> path =
-            dialogs.openFile(texts::bitmapFilter, texts::initialFolder);
-    if (!path)
-        return;
-
-    std::optional<Bitmap> bitmap = readBitmap(*path);
-    if (!bitmap) {
-        // The previous bitmap stays current, so the fields and the aspect ratio still
-        // describe the bitmap a generation would read.
-        dialogs.message(windowTitle, texts::fileReadError);
-        return;
-    }
-
-    const int width = bitmap->width();
-    const int height = bitmap->height();
-    state.bitmap = std::move(*bitmap);
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    state.bitmap = std::move(bitmap);
     state.hasBitmap = true;
     form.setText(Field::Edit1, integerText(width));
     form.setText(Field::Edit2, integerText(height));
@@ -56,6 +36,29 @@ void loadBitmap(FormPort &form, Dialogs &dialogs, CoreState &state, std::string_
     if (enablesGenerate)
         form.setEnabled(Button::Button2, true);
     state.decimalSeparator = '.';
+}
+
+bool loadBitmapFile(FormPort &form, Dialogs &dialogs, CoreState &state, const std::string &path,
+        std::string_view windowTitle, bool enablesGenerate)
+{
+    std::optional<Bitmap> bitmap = readBitmap(path);
+    if (!bitmap) {
+        // The previous bitmap stays current, so the fields and the aspect ratio still
+        // describe the bitmap a generation would read.
+        dialogs.message(windowTitle, texts::fileReadError);
+        return false;
+    }
+    adoptBitmap(form, state, std::move(*bitmap), enablesGenerate);
+    return true;
+}
+
+void loadBitmap(FormPort &form, Dialogs &dialogs, CoreState &state, std::string_view windowTitle,
+        bool enablesGenerate)
+{
+    const std::optional<std::string> path =
+            dialogs.openFile(texts::bitmapFilter, texts::initialFolder);
+    if (path)
+        loadBitmapFile(form, dialogs, state, *path, windowTitle, enablesGenerate);
 }
 
 } // namespace core

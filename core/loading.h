@@ -1,19 +1,37 @@
 #pragma once
 
+#include "bitmap.h"
 #include "core_state.h"
 #include "dialogs.h"
 #include "form_port.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace core {
 
-// The load command (LoadGerber): asks for a .bmp file, makes it the current bitmap, writes its
-// width and height into Edit1 and Edit2, keeps its aspect ratio and sets the decimal separator
-// to '.'. A file that cannot be read shows "File read error !" titled windowTitle and changes
-// nothing: the previous bitmap stays current. enablesGenerate: bmptrace enables Button2.
-// Changes: state.bitmap, state.hasBitmap, state.aspectRatio, state.decimalSeparator.
+// The load command (LoadGerber): asks for a .bmp file and loads it as loadBitmapFile does.
+// A cancelled dialog changes nothing.
 void loadBitmap(FormPort &form, Dialogs &dialogs, CoreState &state, std::string_view windowTitle,
         bool enablesGenerate);
+
+// Loads the file at path (UTF-8) as the load command does once a file is chosen: makes it the
+// current bitmap (adoptBitmap). A file that cannot be read shows "File read error !" titled
+// windowTitle and changes nothing: the previous bitmap stays current. Gives whether it loaded.
+// enablesGenerate: bmptrace enables Button2.
+// Changes: as adoptBitmap.
+bool loadBitmapFile(FormPort &form, Dialogs &dialogs, CoreState &state, const std::string &path,
+        std::string_view windowTitle, bool enablesGenerate);
+
+// The file at path as the current bitmap would be, or nothing when it cannot be read (also
+// when it has no pixels, or reading it runs out of memory).
+std::optional<Bitmap> readBitmap(const std::string &path);
+
+// What a successful load leaves: bitmap is the current bitmap, its width and height stand in
+// Edit1 and Edit2, its aspect ratio is kept, the decimal separator is '.', and (bmptrace)
+// Button2 is enabled.
+// Changes: state.bitmap, state.hasBitmap, state.aspectRatio, state.decimalSeparator.
+void adoptBitmap(FormPort &form, CoreState &state, Bitmap bitmap, bool enablesGenerate);
 
 } // namespace core
