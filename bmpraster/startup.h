@@ -12,6 +12,7 @@ namespace bmpraster {
 // What start-up creates: the one window Form1 (its construction runs FormCreate), over the
 // given process state and dialogs. No application title is set: the desktop shows the
 // program file's name.
+// Changes: the application's desktop file name, which ties its windows to bmpraster.desktop.
 std::unique_ptr<TForm1> createWindow(core::CoreState &state, core::Dialogs &dialogs);
 
 } // namespace bmpraster
