@@ -5,6 +5,7 @@
 #   ./build.sh sanitize                   the whole test suite under AddressSanitizer + UBSan
 #   ./build.sh bench                      the benchmark (prints figures, passes or fails nothing)
 #   ./build.sh fuzz [SECONDS]             the libFuzzer targets (clang), 60 s each by default
+#   ./build.sh package [--check]          the Debian package (with --check: validated, lintian)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -80,8 +81,19 @@ fuzz)
     cmake --build "$root/build-fuzz" -j "$jobs" --target load_generate_fuzzer
     "$root/fuzz/run-fuzzers" "$root/build-fuzz" "${2:-60}"
     ;;
+package)
+    # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies from the programs.
+    install_missing dpkg-dev file
+    build "$root/build"
+    deb=$(cd "$root/build" && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    echo "$deb"
+    if [ "${2:-}" = --check ]; then
+        install_missing desktop-file-utils appstream lintian
+        "$root/packaging/check-package" "$root/build" "$deb"
+    fi
+    ;;
 *)
-    sed -n '2,8p' "$0" >&2
+    sed -n '2,9p' "$0" >&2
     exit 2
     ;;
 esac
