@@ -3,15 +3,19 @@
 #include "texts.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 
 namespace bmptrace {
 
 Windows createWindows(TraceState &state, core::Dialogs &dialogs)
 {
-    // The task bar's entry: the application's name and desktop file name; the display name
-    // is left alone, since Qt would append it to every window title.
+    // The task bar's entry: the application's name and desktop file name (bmptrace.desktop);
+    // the display name is left alone, since Qt would append it to every window title. The
+    // windows' icon is the installed one, for the window managers that do not look it up in
+    // the desktop entry.
     QGuiApplication::setApplicationName(QString::fromUtf8(texts::applicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(texts::applicationTitle));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(texts::applicationTitle)));
 
     Windows windows;
     windows.form1 = std::make_unique<TForm1>(state, dialogs);
