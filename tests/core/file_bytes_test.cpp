@@ -193,6 +193,8 @@ TEST_F(FileBytes, streamsFoldersAndDevicesAreRefusedAtOnce)
 // than 64 MiB sees the header's refusal and not an allocation failure.
 TEST_F(FileBytes, aHeaderClaimingMoreThanTheFileIsRefusedBeforeThePixelsAreRead)
 {
+    if (!testing_support::addressSpaceLimitsWork)
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
     const std::uint64_t side = 16384;
     const std::string file =
             writeSparse("short.bmp", header32(side, side), 54 + side * side * 4 - 1);
@@ -214,6 +216,8 @@ TEST_F(FileBytes, aHeaderClaimingMoreThanTheFileIsRefusedBeforeThePixelsAreRead)
 // buffer that grows by doubling and copying.
 TEST_F(FileBytes, aLargeFileLoadsWithLittleMoreThanTheFileAndTheBitmap)
 {
+    if (!testing_support::addressSpaceLimitsWork)
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
     const std::uint64_t side = 8192;
     const std::uint64_t fileBytes = 54 + side * side * 4;
     const std::uint64_t bitmapBytes = side * side * 4;

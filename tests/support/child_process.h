@@ -88,9 +88,19 @@ inline std::optional<std::string> inChild(const std::function<std::string()> &wo
     return result;
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory, so a limit on
+// the address space measures nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool addressSpaceLimitsWork = false;
+#else
+inline constexpr bool addressSpaceLimitsWork = true;
+#endif
+
 // The child's address space may grow by at most extraBytes beyond what it uses now.
 inline bool limitAddressSpaceGrowth(unsigned long long extraBytes)
 {
+    if (!addressSpaceLimitsWork)
+        return false;
     FILE *status = std::fopen("/proc/self/status", "r");
     if (status == nullptr)
         return false;
