@@ -59,9 +59,7 @@ std::vector<std::uint8_t> readFileBytes(const std::string &path, std::uint64_t m
 {
     // Asked first by name, so that a FIFO, a device or a folder is never opened: opening a
     // device can have effects of its own, and reading a FIFO or /dev/zero never ends.
-    struct stat named
-    {
-    };
+    struct stat named = {};
     if (::stat(path.c_str(), &named) != 0)
         throw ReadError("cannot open the file");
     if (!S_ISREG(named.st_mode))
@@ -72,9 +70,7 @@ std::vector<std::uint8_t> readFileBytes(const std::string &path, std::uint64_t m
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         throw ReadError("cannot open the file");
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::fstat(file.get(), &status) != 0)
         throw ReadError("cannot read the file");
     if (!S_ISREG(status.st_mode))

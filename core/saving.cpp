@@ -158,9 +158,7 @@ class FileSizeSignalIgnored
 public:
     FileSizeSignalIgnored()
     {
-        struct sigaction ignore
-        {
-        };
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         m_installed = ::sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
@@ -174,9 +172,7 @@ public:
     FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
 
 private:
-    struct sigaction m_previous
-    {
-    };
+    struct sigaction m_previous = {};
     bool m_installed = false;
 };
 
@@ -377,9 +373,7 @@ void writeListing(const std::string &path, const Listing &lines)
     const std::string target = resolvedTarget(path);
     const std::string folder = folderOf(target);
 
-    struct stat status
-    {
-    };
+    struct stat status = {};
     SaveTarget facts;
     if (::stat(target.c_str(), &status) == 0) {
         facts.exists = true;

@@ -364,9 +364,7 @@ TEST_F(Saving, aFileSizeLimitIsAnErrorAndTheSignalIsRestored)
                 try {
                     core::writeListing(path("limited.txt"), listingOf({ "G90 G80 G40 M3" }));
                 } catch (const core::InOutError &error) {
-                    struct sigaction now
-                    {
-                    };
+                    struct sigaction now = {};
                     ::sigaction(SIGXFSZ, nullptr, &now);
                     throw core::InOutError(std::string(error.what())
                             + (now.sa_handler == SIG_DFL ? ", restored" : ", not restored"));
