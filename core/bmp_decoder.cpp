@@ -25,6 +25,10 @@ constexpr std::uint32_t windowsV5HeaderSize = 124;
 constexpr std::uint32_t os2MinHeaderSize = 16;
 constexpr std::uint32_t os2MaxHeaderSize = 64;
 
+// Every header field the decoder reads before the palette lies in a file's first bytes: the
+// file header and the longest info header (the masks after a short header end earlier).
+constexpr std::size_t headBytes = fileHeaderSize + windowsV5HeaderSize;
+
 // Compression codes; 3 and 4 mean Huffman 1D and RLE24 in an OS/2 2 header.
 constexpr std::uint32_t compressionRgb = 0;
 constexpr std::uint32_t compressionRle8 = 1;
@@ -91,6 +95,9 @@ struct Layout
     std::uint64_t pixelOffset = 0;
     std::array<Colour, 256> palette{}; // undefinedEntry from paletteSize on
     std::uint32_t paletteSize = 0;
+    std::uint64_t paletteOffset = 0;
+    std::uint64_t paletteEntrySize = 4;
+    std::uint64_t stride = 0; // bytes per uncompressed row
 };
 
 // One colour channel of a bit-field pixel, scaled from its own width to 0..255 rounded to
@@ -144,11 +151,15 @@ void checkMask(std::uint32_t mask, int bitCount)
         refuse("colour mask is not contiguous");
 }
 
-// Reads and checks the file header, the info header, the masks and the palette.
-Layout readLayout(std::span<const std::uint8_t> file)
+// Reads the file header, the info header and the masks from head, the first bytes of a file of
+// fileSize bytes (at least headBytes of them, or the whole file), and checks them against that
+// size: the offsets, the palette's room and the pixel rows must lie inside the file. The
+// palette itself is read by readPalette.
+Layout readHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize)
 {
-    const std::uint64_t fileSize = file.size();
-    const std::uint8_t *bytes = file.data();
+    const std::uint8_t *bytes = head.data();
+    if (head.size() < std::min<std::uint64_t>(fileSize, headBytes))
+        refuse("header not read");
     if (fileSize < fileHeaderSize + 4)
         refuse("file too short for a BMP header");
     if (bytes[0] != 'B' || bytes[1] != 'M')
@@ -282,16 +293,35 @@ Layout readLayout(std::span<const std::uint8_t> file)
         entries = std::min<std::uint64_t>(std::uint64_t(1) << layout.bitCount, entriesBeforePixels);
     }
     layout.palette.fill(undefinedEntry);
+    layout.paletteOffset = paletteOffset;
+    layout.paletteEntrySize = entrySize;
     if (layout.bitCount <= 8) {
         layout.paletteSize = static_cast<std::uint32_t>(
                 std::min<std::uint64_t>(entries, std::uint64_t(1) << layout.bitCount));
         if (layout.paletteSize == 0)
             refuse("image has no palette");
-        const std::uint8_t *entry = bytes + paletteOffset;
-        for (std::uint32_t i = 0; i < layout.paletteSize; ++i, entry += entrySize)
-            layout.palette[i] = rgb(entry[2], entry[1], entry[0]);
+    }
+
+    // Uncompressed rows are padded to four bytes; the last row needs only the bytes it uses.
+    if (layout.compression != compressionRle8 && layout.compression != compressionRle4) {
+        const std::uint64_t rowBits =
+                checkedProduct(std::uint64_t(layout.width), std::uint64_t(layout.bitCount));
+        const std::uint64_t rowBytes = (rowBits + 7) / 8;
+        layout.stride = (rowBits + 31) / 32 * 4;
+        const std::uint64_t needed = checkedSum(
+                checkedProduct(layout.stride, std::uint64_t(layout.height - 1)), rowBytes);
+        if (needed > fileSize - layout.pixelOffset)
+            refuse("pixel rows do not fit in the file");
     }
     return layout;
+}
+
+// The palette entries that readHeaders found room for, from the whole file.
+void readPalette(std::span<const std::uint8_t> file, Layout &layout)
+{
+    const std::uint8_t *entry = file.data() + layout.paletteOffset;
+    for (std::uint32_t i = 0; i < layout.paletteSize; ++i, entry += layout.paletteEntrySize)
+        layout.palette[i] = rgb(entry[2], entry[1], entry[0]);
 }
 
 // Decodes one row of 1, 2, 4 or 8 bits per index, leftmost pixel in the high bits.
@@ -345,18 +375,10 @@ void decodeBitfieldRow(const std::uint8_t *source, Colour *target, std::int64_t 
     }
 }
 
-// Uncompressed rows, padded to four bytes; the last row needs only the bytes it uses.
+// Uncompressed rows, which readHeaders found inside the file.
 Bitmap decodeUncompressed(std::span<const std::uint8_t> file, const Layout &layout)
 {
-    const std::uint64_t rowBits =
-            checkedProduct(std::uint64_t(layout.width), std::uint64_t(layout.bitCount));
-    const std::uint64_t rowBytes = (rowBits + 7) / 8;
-    const std::uint64_t stride = (rowBits + 31) / 32 * 4;
-    const std::uint64_t needed =
-            checkedSum(checkedProduct(stride, std::uint64_t(layout.height - 1)), rowBytes);
-    if (needed > file.size() - layout.pixelOffset)
-        refuse("pixel rows do not fit in the file");
-
+    const std::uint64_t stride = layout.stride;
     const int width = static_cast<int>(layout.width);
     const int height = static_cast<int>(layout.height);
     Bitmap bitmap(width, height);
@@ -407,7 +429,7 @@ Bitmap decodeUncompressed(std::span<const std::uint8_t> file, const Layout &layo
 // pixel it writes to put(column, rowFromBottom, colour). A run that leaves the image, a code
 // cut short by the end of the file, a stream without end-of-bitmap code or an index beyond the
 // palette refuses the file.
-template<typename Put>
+template <typename Put>
 void runRle(std::span<const std::uint8_t> file, const Layout &layout, Put put)
 {
     const bool fourBit = layout.compression == compressionRle4;
@@ -493,8 +515,8 @@ Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
     Bitmap bitmap(static_cast<int>(width), static_cast<int>(height), layout.palette[0]);
     Colour *const pixels = bitmap.data();
     runRle(file, layout, [&](std::int64_t x, std::int64_t y, Colour colour) {
-        pixels[(height - 1 - static_cast<std::size_t>(y)) * width + static_cast<std::size_t>(x)]
-                = colour;
+        pixels[(height - 1 - static_cast<std::size_t>(y)) * width + static_cast<std::size_t>(x)] =
+                colour;
     });
     return bitmap;
 }
@@ -503,7 +525,8 @@ Bitmap decodeRle(std::span<const std::uint8_t> file, const Layout &layout)
 
 Bitmap decodeBmp(std::span<const std::uint8_t> file)
 {
-    const Layout layout = readLayout(file);
+    Layout layout = readHeaders(file, file.size());
+    readPalette(file, layout);
     if (layout.compression == compressionRle8 || layout.compression == compressionRle4)
         return decodeRle(file, layout);
     return decodeUncompressed(file, layout);
@@ -511,7 +534,10 @@ Bitmap decodeBmp(std::span<const std::uint8_t> file)
 
 Bitmap readBmpFile(const std::string &path)
 {
-    return decodeBmp(readFileBytes(path, maxFileBytes));
+    return decodeBmp(readFileBytes(path, maxFileBytes, headBytes,
+            [](std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+                readHeaders(head, fileSize);
+            }));
 }
 
 } // namespace core

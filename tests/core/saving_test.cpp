@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/saving.h"
 
+#include "support/child_process.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
 
@@ -15,9 +16,13 @@
 #include <functional>
 #include <grp.h>
 #include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +34,7 @@ using core::ListBox;
 using Log = std::vector<std::string>;
 
 const std::string saveLine = "save \"Txt file (*.txt) | *.txt\" \".\" -> ";
+constexpr uid_t nobody = 65534;
 
 std::string contentOf(const std::string &path)
 {
@@ -41,6 +47,11 @@ void create(const std::string &path, const std::string &content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
+std::string folderOf(const std::string &path)
+{
+    return std::filesystem::path(path).parent_path().string();
+}
+
 core::Listing listingOf(std::initializer_list<const char *> lines)
 {
     core::Listing listing;
@@ -49,43 +60,30 @@ core::Listing listingOf(std::initializer_list<const char *> lines)
     return listing;
 }
 
-// What a child process reports back: the message of the InOutError it ended with, "none", or
-// "skip" when it could not give up root's power over permissions.
-std::string inChild(const std::function<void()> &work, bool withoutPrivileges)
+// Gives up root's power over permissions, as the user nobody; false when that fails.
+bool withoutPrivileges()
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string result = "none";
-        if (withoutPrivileges && ::geteuid() == 0
-                && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            result = "skip";
-        } else {
-            try {
-                work();
-            } catch (const core::InOutError &error) {
-                result = error.what();
-            } catch (...) {
-                result = "another error";
-            }
-        }
-        if (::write(channel[1], result.data(), result.size()) < 0)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result;
+    return ::geteuid() != 0
+            || (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
+}
+
+// Runs work in a child (optionally as nobody) and gives the message of the InOutError it
+// ended with, "none", "blocked" when it did not end in time, or how the child died.
+std::string inChild(const std::function<void()> &work, bool unprivileged)
+{
+    const std::optional<std::string> result = testing_support::inChild(
+            [&]() -> std::string {
+                if (unprivileged && !withoutPrivileges())
+                    return "skip";
+                try {
+                    work();
+                } catch (const core::InOutError &error) {
+                    return error.what();
+                }
+                return "none";
+            },
+            std::chrono::seconds(20));
+    return result.value_or("blocked");
 }
 
 class Saving : public testing::Test
@@ -230,33 +228,77 @@ TEST_F(Saving, aNewFileGetsTheUsualPermissions)
             std::filesystem::perms(0640)); // 0666 less the umask
 }
 
-TEST_F(Saving, aFailedSaveKeepsTheButtonAndReportsTheSystemMessage)
+// A folder, a FIFO, a device or a socket at the name gets no overwrite question and a clear
+// error; nothing is opened, so a FIFO without a reader cannot hold the save (run in a child
+// with a timeout for that reason), and nothing is created beside it.
+TEST_F(Saving, whatIsNoRegularFileIsRefusedWithoutTheQuestion)
 {
-    std::filesystem::create_directory(path("prog.txt"));
-    fill({ "M30" });
-    dialogs.saveAnswers.push_back(path("prog"));
-    dialogs.warningAnswers.push_back(true);
-    try {
-        core::saveProgram(form, dialogs, ListBox::ListBox1, true);
-        ADD_FAILURE() << "no error";
-    } catch (const core::InOutError &error) {
+    std::filesystem::create_directory(path("folder.txt"));
+    ASSERT_EQ(::mkfifo(path("fifo.txt").c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/full", path("device.txt"));
+    std::filesystem::create_symlink("fifo.txt", path("link.txt"));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket.txt");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    const std::vector<std::string> before = names();
+
+    const struct
+    {
+        const char *name;
+        const char *kind;
+    } cases[] = {
+        { "folder", "a folder" },
+        { "fifo", "a named pipe" },
+        { "device", "a device" },
+        { "link", "a named pipe" },
+        { "socket", "a socket" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = path(std::string(c.name) + ".txt");
+        const std::string message =
+                "Cannot write " + target + ": it is " + c.kind + ", not a regular file";
         EXPECT_EQ(
-                std::string(error.what()), "Cannot write " + path("prog.txt") + ": Is a directory");
+                inChild([&] { core::writeListing(target, listingOf({ "M30" })); }, false), message);
+
+        const std::string command = inChild(
+                [&] {
+                    fill({ "M30" });
+                    dialogs.saveAnswers.push_back(path(c.name));
+                    dialogs.warningAnswers.push_back(true);
+                    try {
+                        core::saveProgram(form, dialogs, ListBox::ListBox1, true);
+                    } catch (...) {
+                        // Only what was asked and done counts here.
+                        if (dialogs.log == Log{ saveLine + path(c.name) } && form.log.empty())
+                            throw;
+                        throw core::InOutError("asked or changed more");
+                    }
+                },
+                false);
+        EXPECT_EQ(command, message);
     }
-    EXPECT_TRUE(form.log.empty());
-    EXPECT_EQ(names(), (std::vector<std::string>{ "prog.txt" }));
+    for (const char *device : { "/dev/null", "/dev/full" })
+        EXPECT_EQ(inChild([&] { core::writeListing(device, listingOf({ "M30" })); }, false),
+                "Cannot write " + std::string(device) + ": it is a device, not a regular file");
+    EXPECT_EQ(names(), before);
+    ::close(listening);
 }
 
 TEST_F(Saving, failuresLeaveTheOldFileAndNoTemporaryFile)
 {
     std::filesystem::create_directory(path("locked"));
-    create(path("locked/old.txt"), "old");
-    ::chmod(path("locked/old.txt").c_str(), 0666);
     ::chmod(path("locked").c_str(), 0555);
     create(path("readonly.txt"), "old");
     ::chmod(path("readonly.txt").c_str(), 0444);
+    ::chown(path("readonly.txt").c_str(), nobody, nobody);
     create(path("big.txt"), "old");
     ::chmod(path("big.txt").c_str(), 0666);
+    ::chown(path("big.txt").c_str(), nobody, nobody);
     ::chmod(folder.c_str(), 0777);
 
     const core::Listing small = listingOf({ "G90 G80 G40 M3", "M30" });
@@ -269,29 +311,25 @@ TEST_F(Saving, failuresLeaveTheOldFileAndNoTemporaryFile)
         const char *name;
         std::string target;
         const core::Listing &lines;
-        bool withoutPrivileges;
+        bool unprivileged;
         std::function<void()> setUp;
         std::string message;
     } cases[] = {
         { "unwritable folder, new file", path("locked/new.txt"), small, true, {},
                 "Cannot write " + path("locked/new.txt") + ": Permission denied" },
-        { "unwritable folder, writable old file", path("locked/old.txt"), small, true, {},
-                "Cannot write " + path("locked/old.txt") + ": Permission denied" },
         { "read-only file", path("readonly.txt"), small, true, {},
                 "Cannot write " + path("readonly.txt") + ": Permission denied" },
         { "missing folder", path("missing/x.txt"), small, false, {},
                 "Cannot write " + path("missing/x.txt") + ": No such file or directory" },
         // No more room part-way through the text: the file size limit stands in for a full
-        // disk.
-        { "no room part-way", path("big.txt"), large, false,
+        // disk. SIGXFSZ keeps its default disposition, which would end the process.
+        { "no room part-way", path("big.txt"), large, true,
                 [] {
-                    ::signal(SIGXFSZ, SIG_IGN);
+                    ::signal(SIGXFSZ, SIG_DFL);
                     const rlimit limit{ 100000, 100000 };
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 },
                 "Cannot write " + path("big.txt") + ": File too large" },
-        { "full device", "/dev/full", small, false, {},
-                "Cannot write /dev/full: No space left on device" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,18 +339,194 @@ TEST_F(Saving, failuresLeaveTheOldFileAndNoTemporaryFile)
                         c.setUp();
                     core::writeListing(c.target, c.lines);
                 },
-                c.withoutPrivileges);
+                c.unprivileged);
         if (message == "skip") {
             ADD_FAILURE() << "could not drop privileges";
             continue;
         }
         EXPECT_EQ(message, c.message);
     }
-    EXPECT_EQ(contentOf(path("locked/old.txt")), "old");
     EXPECT_EQ(contentOf(path("readonly.txt")), "old");
     EXPECT_EQ(contentOf(path("big.txt")), "old");
-    EXPECT_EQ(names("locked"), (std::vector<std::string>{ "old.txt" }));
+    EXPECT_TRUE(names("locked").empty());
     EXPECT_EQ(names(), (std::vector<std::string>{ "big.txt", "locked", "readonly.txt" }));
+}
+
+// The file-size limit only makes the write fail: the process lives on and the disposition of
+// SIGXFSZ is what it was before the save.
+TEST_F(Saving, aFileSizeLimitIsAnErrorAndTheSignalIsRestored)
+{
+    const std::string result = inChild(
+            [&] {
+                ::signal(SIGXFSZ, SIG_DFL);
+                const rlimit limit{ 10, 10 };
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                try {
+                    core::writeListing(path("limited.txt"), listingOf({ "G90 G80 G40 M3" }));
+                } catch (const core::InOutError &error) {
+                    struct sigaction now = {};
+                    ::sigaction(SIGXFSZ, nullptr, &now);
+                    throw core::InOutError(std::string(error.what())
+                            + (now.sa_handler == SIG_DFL ? ", restored" : ", not restored"));
+                }
+            },
+            false);
+    EXPECT_EQ(result, "Cannot write " + path("limited.txt") + ": File too large, restored");
+    EXPECT_TRUE(names().empty());
+}
+
+// Where replacing the file would lose what belongs to it (a second name, its owner or group, or
+// a folder where the user may not create the replacement), the file itself is emptied and
+// written; elsewhere it is replaced by a complete new file. Owners and the folder's rights are
+// real: the tests run as root and let a child act as the user nobody.
+TEST_F(Saving, aReplacementKeepsWhatBelongsToTheFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set owners";
+    constexpr uid_t stranger = 12345;
+    ::chmod(folder.c_str(), 0777);
+    std::filesystem::create_directory(path("shut"));
+
+    const struct
+    {
+        const char *name;
+        std::string target;
+        bool unprivileged;
+        uid_t owner;
+        gid_t group;
+        const char *otherName; // a hard link made before the save
+        const char *folderMode; // the folder's mode during the save, octal
+        bool sameFile; // rewritten in place, not replaced
+    } cases[] = {
+        { "own file", path("own.txt"), false, 0, 0, nullptr, nullptr, false },
+        { "own file of nobody", path("nobodys.txt"), true, nobody, nobody, nullptr, nullptr,
+                false },
+        { "hard link", path("linked.txt"), false, 0, 0, "second-name.txt", nullptr, true },
+        { "another user's file", path("strangers.txt"), false, stranger, stranger, nullptr, nullptr,
+                true },
+        { "a group nobody cannot give", path("group.txt"), true, nobody, stranger, nullptr, nullptr,
+                true },
+        { "folder without the right to create", path("shut/file.txt"), true, nobody, nobody,
+                nullptr, "0555", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        create(c.target, "a much longer old content than the new one");
+        ASSERT_EQ(::chown(c.target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(c.target.c_str(), 0664), 0);
+        if (c.otherName)
+            std::filesystem::create_hard_link(c.target, path(c.otherName));
+        if (c.folderMode)
+            ::chmod(folderOf(c.target).c_str(), std::stoi(c.folderMode, nullptr, 8));
+        struct stat before;
+        ASSERT_EQ(::stat(c.target.c_str(), &before), 0);
+
+        EXPECT_EQ(inChild(
+                          [&] {
+                              core::writeListing(c.target, listingOf({ "M5", "M30" }));
+                          },
+                          c.unprivileged),
+                "none");
+
+        struct stat after;
+        ASSERT_EQ(::stat(c.target.c_str(), &after), 0);
+        EXPECT_EQ(contentOf(c.target), "M5\r\nM30\r\n");
+        EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, 0664u);
+        if (c.otherName) {
+            EXPECT_EQ(after.st_nlink, 2u);
+            EXPECT_EQ(contentOf(path(c.otherName)), "M5\r\nM30\r\n");
+        }
+        if (c.folderMode)
+            ::chmod(folderOf(c.target).c_str(), 0755);
+    }
+    EXPECT_EQ(names(),
+            (std::vector<std::string>{ "group.txt", "linked.txt", "nobodys.txt", "own.txt",
+                    "second-name.txt", "shut", "strangers.txt" }));
+    EXPECT_EQ(names("shut"), (std::vector<std::string>{ "file.txt" }));
+}
+
+// Where a file cannot be written without a name (no /proc here, as on file systems without
+// unnamed files), the new text has a hidden random name beside the target until it is
+// complete, and that name is gone after a save that succeeds or fails. The child hides /proc
+// in a mount namespace of its own, which needs root.
+TEST_F(Saving, withoutUnnamedFilesTheHiddenNameIsRemovedAgain)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace";
+    create(path("old.txt"), "old");
+    core::Listing large;
+    for (int i = 0; i < 100000; ++i)
+        large.append("G01 Z-.151 X12.5 Y40");
+    const std::string result = inChild(
+            [&] {
+                // Private first, so that nothing mounted here reaches the rest of the system.
+                if (::unshare(CLONE_NEWNS) != 0
+                        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                        || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                    throw core::InOutError("no namespace");
+                core::writeListing(path("new.txt"), listingOf({ "M30" }));
+                core::writeListing(path("old.txt"), listingOf({ "M5", "M30" }));
+                const rlimit limit{ 100000, 100000 };
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                core::writeListing(path("old.txt"), large);
+            },
+            false);
+    if (result == "no namespace")
+        GTEST_SKIP() << "no mount namespace";
+    EXPECT_EQ(result, "Cannot write " + path("old.txt") + ": File too large");
+    EXPECT_EQ(contentOf(path("new.txt")), "M30\r\n");
+    EXPECT_EQ(contentOf(path("old.txt")), "M5\r\nM30\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{ "new.txt", "old.txt" }));
+}
+
+// A rewrite that fails part-way leaves the file empty, never the beginning of a program.
+TEST_F(Saving, aFailedRewriteLeavesTheFileEmpty)
+{
+    create(path("linked.txt"), "old");
+    std::filesystem::create_hard_link(path("linked.txt"), path("second-name.txt"));
+    core::Listing large;
+    for (int i = 0; i < 100000; ++i)
+        large.append("G01 Z-.151 X12.5 Y40");
+    EXPECT_EQ(inChild(
+                      [&] {
+                          const rlimit limit{ 100000, 100000 };
+                          ::setrlimit(RLIMIT_FSIZE, &limit);
+                          core::writeListing(path("linked.txt"), large);
+                      },
+                      false),
+            "Cannot write " + path("linked.txt") + ": File too large (the file is left empty)");
+    EXPECT_EQ(std::filesystem::file_size(path("linked.txt")), 0u);
+    EXPECT_EQ(std::filesystem::file_size(path("second-name.txt")), 0u);
+    EXPECT_EQ(names(), (std::vector<std::string>{ "linked.txt", "second-name.txt" }));
+}
+
+// The rule as a table.
+TEST(SaveMethod, replacesOnlyWhereNothingOfTheFileIsLost)
+{
+    using core::SaveMethod;
+    using core::SaveTarget;
+    auto with = [](auto change) {
+        SaveTarget target;
+        target.exists = true;
+        target.regularFile = true;
+        change(target);
+        return core::saveMethod(target);
+    };
+    EXPECT_EQ(core::saveMethod(SaveTarget{}), SaveMethod::Create);
+    EXPECT_EQ(with([](SaveTarget &) {}), SaveMethod::Replace);
+    EXPECT_EQ(with([](SaveTarget &t) { t.regularFile = false; }), SaveMethod::Refuse);
+    EXPECT_EQ(with([](SaveTarget &t) { t.links = 2; }), SaveMethod::Rewrite);
+    EXPECT_EQ(with([](SaveTarget &t) { t.ownedByCaller = false; }), SaveMethod::Rewrite);
+    EXPECT_EQ(with([](SaveTarget &t) { t.folderTakesNewFiles = false; }), SaveMethod::Rewrite);
+    EXPECT_EQ(with([](SaveTarget &t) { t.ownershipKeepable = false; }), SaveMethod::Rewrite);
+    EXPECT_EQ(with([](SaveTarget &t) {
+        t.regularFile = false;
+        t.links = 2;
+    }),
+            SaveMethod::Refuse);
 }
 
 TEST_F(Saving, aLinkIsWrittenThrough)
@@ -322,6 +536,17 @@ TEST_F(Saving, aLinkIsWrittenThrough)
     core::writeListing(path("link.txt"), listingOf({ "M30" }));
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
     EXPECT_EQ(contentOf(path("real.txt")), "M30\r\n");
+
+    // A link to a file not there yet creates that file, through a chain of links.
+    std::filesystem::create_directory(path("sub"));
+    std::filesystem::create_symlink("sub/second-link.txt", path("first-link.txt"));
+    std::filesystem::create_symlink("../new.txt", path("sub/second-link.txt"));
+    core::writeListing(path("first-link.txt"), listingOf({ "M5" }));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("first-link.txt")));
+    EXPECT_EQ(contentOf(path("new.txt")), "M5\r\n");
+    EXPECT_EQ(names(),
+            (std::vector<std::string>{
+                    "first-link.txt", "link.txt", "new.txt", "real.txt", "sub" }));
 }
 
 TEST_F(Saving, manyLinesAndLongLinesAreWrittenWhole)
