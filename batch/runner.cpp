@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -213,7 +214,14 @@ int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptio
             if (i >= count)
                 return;
             const Clock::time_point start = Clock::now();
-            runJob(program, jobs[i], options, prepare, slots[i]);
+            try {
+                runJob(program, jobs[i], options, prepare, slots[i]);
+            } catch (const std::exception &error) {
+                // Nothing may leave a worker thread: an error outside the conversion's own
+                // handling (out of memory, say) fails this input alone.
+                slots[i].converted = false;
+                slots[i].message = error.what();
+            }
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             {
                 const std::lock_guard lock(mutex);
