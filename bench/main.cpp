@@ -5,15 +5,20 @@
 //   --quick leaves out the 2000-pixel images and the literal scan; --only runs the cases whose
 //   name contains TEXT.
 
+#include "batch_cases.h"
 #include "headless_cases.h"
 #include "measure.h"
 #include "synthetic.h"
 #include "window_cases.h"
 
+#include "bmpraster/conversion_program.h"
+#include "bmptrace/conversion_program.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,16 +42,16 @@ int main(int argc, char **argv)
             bench::onlyCasesContaining(argv[++i]);
     }
     const std::string savePath = scratchFile("program");
-    const int rasterSizes[] = {500, 1000, 2000};
-    const int traceSizes[] = {1000, 2000};
-    const int strokeCounts[] = {100, 1000, 5000};
+    const int rasterSizes[] = { 500, 1000, 2000 };
+    const int traceSizes[] = { 1000, 2000 };
+    const int strokeCounts[] = { 100, 1000, 5000 };
 
     std::printf("# headless: the generate command on a window-less form, then saving\n");
     for (int size : rasterSizes) {
         if (quick && size > 1000)
             continue;
-        for (const char *pattern : {"noise", "gradient"})
-            for (bool blackDeepest : {false, true}) {
+        for (const char *pattern : { "noise", "gradient" })
+            for (bool blackDeepest : { false, true }) {
                 const std::string name = "bmpraster " + std::to_string(size) + "² " + pattern
                         + (blackDeepest ? " black-deepest" : "");
                 bench::runCase(name, [&] {
@@ -73,14 +78,30 @@ int main(int argc, char **argv)
         if (quick && size > 1000)
             continue;
         const std::string name = "window bmpraster " + std::to_string(size) + "² noise";
-        bench::runCase(name, [&] { return bench::rasterWindow(bench::noise(size), false, savePath); });
+        bench::runCase(
+                name, [&] { return bench::rasterWindow(bench::noise(size), false, savePath); });
     }
     for (int size : traceSizes) {
         if (quick && size > 1000)
             continue;
         const std::string name = "window bmptrace " + std::to_string(size) + "² 5000 strokes";
-        bench::runCase(name,
-                [&] { return bench::traceWindow(bench::lineDrawing(size, 5000), savePath); });
+        bench::runCase(
+                name, [&] { return bench::traceWindow(bench::lineDrawing(size, 5000), savePath); });
+    }
+    std::printf(
+            "# without a window, as --convert: 200 images of 500², one job against all cores\n");
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (const unsigned jobs : { 1u, cores }) {
+        const std::string suffix =
+                " 200 × 500² " + std::to_string(jobs) + " job" + (jobs == 1 ? "" : "s");
+        bench::runCase("convert bmpraster" + suffix, [&] {
+            return bench::batchConversion(bmpraster::conversionProgram(), bench::gradient(500), 200,
+                    jobs, scratchFile("convert"));
+        });
+        bench::runCase("convert bmptrace" + suffix, [&] {
+            return bench::batchConversion(bmptrace::conversionProgram(),
+                    bench::lineDrawing(500, 100), 200, jobs, scratchFile("convert"));
+        });
     }
     if (!quick) {
         std::printf("# the nearest-pixel scan: index against the literal rescan, same drawings\n");

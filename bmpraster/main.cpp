@@ -1,7 +1,9 @@
+#include "conversion_program.h"
 #include "startup.h"
 
 #include "core/core_state.h"
 #include "platform/command_line.h"
+#include "platform/conversion_command_line.h"
 #include "platform/decimal_separator.h"
 #include "platform/qt_dialogs.h"
 #include "platform/text.h"
@@ -12,12 +14,19 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("bmpraster"));
-    const QString description = QStringLiteral("Engraves a greyscale image at depths that follow its grey values: "
+    const QString description =
+            QStringLiteral("Engraves a greyscale image at depths that follow its grey values: "
                            "an image to G-code.");
-    platform::answerHelpOrVersion(argc, argv, description);
+    const batch::Program program = bmpraster::conversionProgram();
+    // Converting needs no window and no display: it goes its own way before any application
+    // object exists.
+    if (platform::asksForConversion(argc, argv))
+        return platform::convertFromCommandLine(argc, argv, description, program);
+    const QList<QCommandLineOption> conversionOptions = platform::conversionOptions(program);
+    platform::answerHelpOrVersion(argc, argv, description, conversionOptions);
     QApplication application(argc, argv);
     const platform::StartupArguments arguments =
-            platform::startupArguments(application, description);
+            platform::startupArguments(application, description, conversionOptions);
     core::CoreState state;
     // The numeric locale is the environment's once the application exists.
     state.decimalSeparator = platform::localeDecimalSeparator();
@@ -27,9 +36,8 @@ int main(int argc, char *argv[])
     if (arguments.file)
         // Once the loop runs, so that the window is on the screen before any box it shows.
         QMetaObject::invokeMethod(
-                form1.get(), [&form1, path = platform::toUtf8(*arguments.file)] {
-                    form1->openFile(path);
-                },
+                form1.get(),
+                [&form1, path = platform::toUtf8(*arguments.file)] { form1->openFile(path); },
                 Qt::QueuedConnection);
     return application.exec();
 }

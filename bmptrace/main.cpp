@@ -1,7 +1,9 @@
+#include "conversion_program.h"
 #include "startup.h"
 #include "trace_state.h"
 
 #include "platform/command_line.h"
+#include "platform/conversion_command_line.h"
 #include "platform/decimal_separator.h"
 #include "platform/qt_dialogs.h"
 #include "platform/text.h"
@@ -13,11 +15,18 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("bmptrace"));
-    const QString description = QStringLiteral("Mills the black lines of a drawing: a greyscale image to G-code.");
-    platform::answerHelpOrVersion(argc, argv, description);
+    const QString description =
+            QStringLiteral("Mills the black lines of a drawing: a greyscale image to G-code.");
+    const batch::Program program = bmptrace::conversionProgram();
+    // Converting needs no window and no display: it goes its own way before any application
+    // object exists.
+    if (platform::asksForConversion(argc, argv))
+        return platform::convertFromCommandLine(argc, argv, description, program);
+    const QList<QCommandLineOption> conversionOptions = platform::conversionOptions(program);
+    platform::answerHelpOrVersion(argc, argv, description, conversionOptions);
     QApplication application(argc, argv);
     const platform::StartupArguments arguments =
-            platform::startupArguments(application, description);
+            platform::startupArguments(application, description, conversionOptions);
     bmptrace::TraceState state;
     // The numeric locale is the environment's once the application exists.
     state.core.decimalSeparator = platform::localeDecimalSeparator();

@@ -8,33 +8,37 @@
 
 namespace platform {
 
-namespace {
-
-void describe(QCommandLineParser &parser, const QString &description)
+void describeCommandLine(QCommandLineParser &parser, const QString &description,
+        const QList<QCommandLineOption> &conversionOptions)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(BMPGCODE_VERSION));
-    parser.setApplicationDescription(description);
+    if (conversionOptions.isEmpty())
+        parser.setApplicationDescription(description);
+    else
+        parser.setApplicationDescription(description
+                + QStringLiteral("\nWithout a window: %1 --convert IN... [options]")
+                          .arg(QCoreApplication::applicationName()));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the image to open"),
-            QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(
+            QStringLiteral("FILE"), QStringLiteral("the image to open"), QStringLiteral("[FILE]"));
+    parser.addOptions(conversionOptions);
 }
 
-[[noreturn]] void refuse(const QCommandLineParser &parser, const QString &why)
+void refuseCommandLine(const QCommandLineParser &parser, const QString &why)
 {
     std::fprintf(stderr, "%s\n\n%s", qPrintable(why), qPrintable(parser.helpText()));
     std::exit(2);
 }
 
-} // namespace
-
-void answerHelpOrVersion(int argc, char *argv[], const QString &description)
+void answerHelpOrVersion(int argc, char *argv[], const QString &description,
+        const QList<QCommandLineOption> &conversionOptions)
 {
     QStringList words;
     for (int i = 0; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
-    describe(parser, description);
+    describeCommandLine(parser, description, conversionOptions);
     // Options of the toolkit's own (-platform, -display …) are only known to the application
     // object; they are no error here.
     parser.parse(words);
@@ -47,15 +51,21 @@ void answerHelpOrVersion(int argc, char *argv[], const QString &description)
     parser.showVersion();
 }
 
-StartupArguments startupArguments(const QCoreApplication &application, const QString &description)
+StartupArguments startupArguments(const QCoreApplication &application, const QString &description,
+        const QList<QCommandLineOption> &conversionOptions)
 {
     QCommandLineParser parser;
-    describe(parser, description);
+    describeCommandLine(parser, description, conversionOptions);
     if (!parser.parse(application.arguments()))
-        refuse(parser, parser.errorText());
+        refuseCommandLine(parser, parser.errorText());
+    for (const QCommandLineOption &option : conversionOptions)
+        if (parser.isSet(option))
+            refuseCommandLine(parser,
+                    QStringLiteral("--%1 is an option of --convert.")
+                            .arg(option.names().constLast()));
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
-        refuse(parser, QStringLiteral("Only one FILE can be opened."));
+        refuseCommandLine(parser, QStringLiteral("Only one FILE can be opened."));
     StartupArguments arguments;
     if (!positional.isEmpty())
         arguments.file = positional.front();

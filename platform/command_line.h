@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
+class QCommandLineParser;
 class QCoreApplication;
 
 namespace platform {
@@ -15,13 +18,26 @@ struct StartupArguments
 };
 
 // Answers --help and --version the usual way and ends the process, before any window or
-// display is needed; with neither, returns and does nothing. description: one line of what
-// the program does.
-void answerHelpOrVersion(int argc, char *argv[], const QString &description);
+// display is needed; with neither, returns and does nothing. description: what the program
+// does; conversionOptions: the options of converting without a window, which the help lists
+// too.
+void answerHelpOrVersion(int argc, char *argv[], const QString &description,
+        const QList<QCommandLineOption> &conversionOptions = {});
 
 // Reads the command line once the application object has taken its own options: a wrong
-// option prints the usage to standard error and ends the process with status 2; a single FILE
-// argument is the file to load.
-StartupArguments startupArguments(const QCoreApplication &application, const QString &description);
+// option (a conversion option included, since the window does not convert) prints the usage
+// to standard error and ends the process with status 2; a single FILE argument is the file to
+// load.
+StartupArguments startupArguments(const QCoreApplication &application, const QString &description,
+        const QList<QCommandLineOption> &conversionOptions = {});
+
+// The parser of both ways to start: the window's FILE, --help, --version, and the given
+// conversion options.
+void describeCommandLine(QCommandLineParser &parser, const QString &description,
+        const QList<QCommandLineOption> &conversionOptions);
+
+// Prints why the command line is wrong and the usage to standard error, and ends the process
+// with status 2.
+[[noreturn]] void refuseCommandLine(const QCommandLineParser &parser, const QString &why);
 
 } // namespace platform

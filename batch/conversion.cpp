@@ -1,0 +1,98 @@
+#include "conversion.h"
+
+#include "core/errors.h"
+#include "core/loading.h"
+
+#include <exception>
+#include <optional>
+
+namespace batch {
+
+namespace {
+
+// Answers no dialog and keeps the text of the first box that opens.
+class RecordingDialogs final : public core::Dialogs
+{
+public:
+    // From Dialogs
+    std::optional<std::string> openFile(std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> saveFile(std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
+    void message(std::string_view, std::string_view text) override { keep(text); }
+    bool warningYesNo(std::string_view text) override
+    {
+        keep(text);
+        return false;
+    }
+    void error(std::string_view, std::string_view text) override { keep(text); }
+
+    const std::optional<std::string> &first() const { return m_first; }
+
+private:
+    void keep(std::string_view text)
+    {
+        if (!m_first)
+            m_first = std::string(text);
+    }
+
+    std::optional<std::string> m_first;
+};
+
+void typeIfGiven(HeadlessForm &form, core::Field field, const std::optional<std::string> &text)
+{
+    if (text)
+        form.setText(field, *text);
+}
+
+ConversionResult failed(std::string message)
+{
+    ConversionResult result;
+    result.message = std::move(message);
+    return result;
+}
+
+} // namespace
+
+ConversionResult convertImage(const Program &program, const std::string &path,
+        const FieldTexts &fields, const StatePreparation &prepare, GaugeObserver *observer)
+{
+    const std::unique_ptr<Session> session = program.newSession();
+    core::CoreState &state = session->coreState();
+    if (prepare)
+        prepare(state);
+    HeadlessForm form;
+    form.setGaugeObserver(observer);
+    RecordingDialogs dialogs;
+    try {
+        if (!core::loadBitmapFile(
+                    form, dialogs, state, path, program.windowTitle, program.enablesGenerate))
+            return failed(dialogs.first().value_or(""));
+        // The load has written the bitmap's width; a typed width replaces it. Leaving the
+        // field recomputes the height either way, as it does whenever the focus leaves it.
+        typeIfGiven(form, core::Field::Edit1, fields.width);
+        form.leaveWidthField(state);
+        typeIfGiven(form, core::Field::Edit3, fields.cutDepth);
+        typeIfGiven(form, core::Field::Edit4, fields.travelHeight);
+        typeIfGiven(form, core::Field::Edit5, fields.feedRate);
+        typeIfGiven(form, core::Field::Edit6, fields.cutterDiameter);
+        form.setChecked(core::Box::CheckBox1, fields.boxes[0]);
+        form.setChecked(core::Box::CheckBox2, fields.boxes[1]);
+        session->generate(form, dialogs);
+    } catch (const std::exception &error) {
+        // What the window's default error box would show (out of memory included).
+        return failed(error.what());
+    }
+    if (dialogs.first())
+        return failed(*dialogs.first());
+    ConversionResult result;
+    result.converted = true;
+    result.program = form.takeLines(program.savedListing);
+    return result;
+}
+
+} // namespace batch

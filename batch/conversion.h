@@ -1,0 +1,78 @@
+#pragma once
+
+#include "headless_form.h"
+
+#include "core/core_state.h"
+#include "core/dialogs.h"
+#include "core/form_port.h"
+#include "core/listing.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+// One program's generate command over the state of one input, which no other input shares.
+class Session
+{
+public:
+    virtual ~Session() = default;
+    // What a load fills and the generate command reads.
+    virtual core::CoreState &coreState() = 0;
+    // The generate command (Button2Click) as the window runs it.
+    virtual void generate(core::FormPort &form, core::Dialogs &dialogs) = 0;
+};
+
+// A check box of the window that a command-line option ticks.
+struct BoxOption
+{
+    const char *name; // the option, without its dashes
+    core::Box box;
+    const char *caption; // the box's caption on the window
+};
+
+// What converting without a window needs to know of a program.
+struct Program
+{
+    const char *windowTitle; // also the title of the load's "File read error !" box
+    bool enablesGenerate; // a load enables Button2
+    core::ListBox savedListing; // what "Elmentés" saves
+    std::vector<BoxOption> boxes;
+    std::function<std::unique_ptr<Session>()> newSession;
+};
+
+// The field texts a conversion types; a field not given keeps the window's initial text.
+struct FieldTexts
+{
+    std::optional<std::string> width; // Edit1; without it, the width the load wrote
+    std::optional<std::string> cutDepth; // Edit3
+    std::optional<std::string> travelHeight; // Edit4
+    std::optional<std::string> feedRate; // Edit5
+    std::optional<std::string> cutterDiameter; // Edit6
+    std::array<bool, 2> boxes{ false, false }; // CheckBox1 and CheckBox2 ticked
+};
+
+// Gives the state of a new input what the program's start-up gives its one process state.
+// Called from the thread that converts the input.
+using StatePreparation = std::function<void(core::CoreState &)>;
+
+struct ConversionResult
+{
+    bool converted = false;
+    std::string message; // when not converted: the text of the box the window would show
+    core::Listing program; // when converted: the lines "Elmentés" would save
+};
+
+// Does in a new state what a person does in a freshly started window: loads the image at path
+// (UTF-8), types the field texts, ticks the boxes, leaves the width field and clicks
+// "G-Code Generálás". The first box the window would show (the load's read error, an error
+// that ends a handler) ends the conversion with that box's text. observer, if not null, sees
+// the gauge move.
+ConversionResult convertImage(const Program &program, const std::string &path,
+        const FieldTexts &fields, const StatePreparation &prepare, GaugeObserver *observer);
+
+} // namespace batch

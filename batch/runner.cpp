@@ -1,0 +1,276 @@
+#include "runner.h"
+
+#include "core/errors.h"
+#include "core/gauge_state.h"
+#include "core/saving.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace batch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the moving line is brought up to date.
+constexpr auto progressInterval = std::chrono::milliseconds(100);
+
+std::string fileNameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(const std::string &folder, const std::string &name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + '/' + name;
+}
+
+std::string outputFor(const std::string &input, const OutputChoice &choice)
+{
+    switch (choice.kind) {
+    case OutputChoice::Kind::File:
+        return choice.path;
+    case OutputChoice::Kind::Folder:
+        return joined(choice.path, fileNameOf(input) + ".txt");
+    case OutputChoice::Kind::BesideInput:
+        break;
+    }
+    return input + ".txt";
+}
+
+bool exists(const std::string &path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string existingFileMessage(const std::string &path)
+{
+    return "The file " + path + " already exists (--force replaces it)";
+}
+
+// The lines with CR LF on standard output, in large blocks.
+void writeStandardOutput(const core::Listing &lines)
+{
+    std::string block;
+    auto flush = [&block] {
+        const char *data = block.data();
+        std::size_t size = block.size();
+        while (size > 0) {
+            const ssize_t written = ::write(STDOUT_FILENO, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw core::InOutError("Cannot write the standard output: "
+                        + std::system_category().message(written < 0 ? errno : ENOSPC));
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+        block.clear();
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        block += lines.at(i);
+        block += "\r\n";
+        if (block.size() >= (std::size_t(1) << 20))
+            flush();
+    }
+    flush();
+}
+
+// What the reporting thread knows of one job.
+struct Slot final : GaugeObserver
+{
+    std::atomic<std::int64_t> progress{ 0 };
+    std::atomic<std::int64_t> maximum{ 0 };
+    std::atomic<bool> started{ false };
+    // Written by the worker before `done` is set under the lock, read after.
+    bool done = false;
+    bool converted = false;
+    std::string message;
+    double seconds = 0;
+
+    // From GaugeObserver
+    void gaugeChanged(const core::GaugeState &gauge) override
+    {
+        progress.store(gauge.progress(), std::memory_order_relaxed);
+        maximum.store(gauge.maximum(), std::memory_order_relaxed);
+    }
+
+    int percent() const
+    {
+        core::GaugeState gauge;
+        gauge.setMaximum(maximum.load(std::memory_order_relaxed));
+        gauge.setProgress(progress.load(std::memory_order_relaxed));
+        return gauge.percent();
+    }
+};
+
+// Converts and saves one job; the message when it fails.
+void runJob(const Program &program, const Job &job, const RunOptions &options,
+        const StatePreparation &prepare, Slot &slot)
+{
+    slot.started.store(true, std::memory_order_relaxed);
+    if (!job.refusal.empty()) {
+        slot.message = job.refusal;
+        return;
+    }
+    const bool toStandardOutput = job.output == standardOutputName;
+    // Refused before the work, and asked again before the file is written.
+    if (!toStandardOutput && !options.force && exists(job.output)) {
+        slot.message = existingFileMessage(job.output);
+        return;
+    }
+    ConversionResult result = convertImage(program, job.input, options.fields, prepare, &slot);
+    if (!result.converted) {
+        slot.message = std::move(result.message);
+        return;
+    }
+    try {
+        if (toStandardOutput) {
+            writeStandardOutput(result.program);
+        } else {
+            if (!options.force && exists(job.output)) {
+                slot.message = existingFileMessage(job.output);
+                return;
+            }
+            core::writeListing(job.output, result.program);
+        }
+    } catch (const std::exception &error) {
+        slot.message = error.what();
+        return;
+    }
+    slot.converted = true;
+}
+
+std::string secondsText(double seconds)
+{
+    char buffer[32];
+    const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 2);
+    return std::string(buffer, end.ptr);
+}
+
+// Erases the moving line of a terminal.
+constexpr const char *clearLine = "\r\033[K";
+
+} // namespace
+
+std::vector<Job> planJobs(const std::vector<std::string> &inputs, const OutputChoice &choice)
+{
+    std::vector<Job> jobs;
+    std::map<std::string, std::string> writers; // output -> the input that writes it
+    for (const std::string &input : inputs) {
+        Job job{ input, outputFor(input, choice), {} };
+        const auto [earlier, fresh] = writers.emplace(job.output, input);
+        if (!fresh)
+            job.refusal =
+                    "the program of " + earlier->second + " is already written to " + job.output;
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+std::string progressText(const std::string &input, int percent)
+{
+    return input + ": " + std::to_string(percent) + "%";
+}
+
+std::string doneText(const std::string &input, double seconds)
+{
+    return input + ": 100% " + secondsText(seconds) + " s";
+}
+
+int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptions &options,
+        const StatePreparation &prepare, std::ostream &messages)
+{
+    const std::size_t count = jobs.size();
+    const std::unique_ptr<Slot[]> slots(new Slot[count]);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{ 0 };
+
+    auto work = [&] {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count)
+                return;
+            const Clock::time_point start = Clock::now();
+            try {
+                runJob(program, jobs[i], options, prepare, slots[i]);
+            } catch (const std::exception &error) {
+                // Nothing may leave a worker thread: an error outside the conversion's own
+                // handling (out of memory, say) fails this input alone.
+                slots[i].converted = false;
+                slots[i].message = error.what();
+            }
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            {
+                const std::lock_guard lock(mutex);
+                slots[i].seconds = seconds;
+                slots[i].done = true;
+            }
+            finished.notify_all();
+        }
+    };
+    const std::size_t workerCount =
+            std::clamp<std::size_t>(options.jobs, 1, std::max<std::size_t>(count, 1));
+    std::vector<std::thread> workers;
+    workers.reserve(workerCount);
+    for (std::size_t i = 0; i < workerCount; ++i)
+        workers.emplace_back(work);
+
+    // Reports the jobs in their order: each waits until it is done, its moving line showing
+    // how far it has come.
+    int status = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot &slot = slots[i];
+        const std::string &input = jobs[i].input;
+        std::string shown;
+        std::unique_lock lock(mutex);
+        while (!slot.done) {
+            if (options.showProgress && slot.started.load(std::memory_order_relaxed)) {
+                const std::string text = progressText(input, slot.percent());
+                if (text != shown) {
+                    messages << clearLine << text << std::flush;
+                    shown = text;
+                }
+            }
+            finished.wait_for(lock, progressInterval);
+        }
+        lock.unlock();
+        if (options.showProgress)
+            messages << clearLine;
+        if (slot.converted) {
+            if (options.showProgress)
+                messages << doneText(input, slot.seconds) << '\n';
+        } else {
+            status = 1;
+            messages << input << ": " << slot.message << '\n';
+        }
+        messages << std::flush;
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    return status;
+}
+
+} // namespace batch

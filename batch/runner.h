@@ -1,0 +1,59 @@
+#pragma once
+
+#include "conversion.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+// Where the programs go.
+struct OutputChoice
+{
+    enum class Kind {
+        BesideInput, // each input's path with ".txt" appended
+        File, // path as named, no ".txt" appended; "-" for standard output
+        Folder, // path/ followed by each input's file name and ".txt"
+    };
+    Kind kind = Kind::BesideInput;
+    std::string path;
+};
+
+// The name standing for standard output.
+inline constexpr const char *standardOutputName = "-";
+
+// One input and where its program goes.
+struct Job
+{
+    std::string input; // as given, UTF-8
+    std::string output; // standardOutputName for standard output
+    std::string refusal; // when not empty, the job fails with this message without converting
+};
+
+// The jobs for the inputs, in their order. An output that an earlier job already writes is
+// refused for the later one, so that no program replaces another of the same run.
+std::vector<Job> planJobs(const std::vector<std::string> &inputs, const OutputChoice &choice);
+
+struct RunOptions
+{
+    FieldTexts fields;
+    bool force = false; // an existing output is replaced; otherwise that job fails
+    unsigned jobs = 1; // inputs converted at the same time
+    bool showProgress = false; // a moving line per input, for a terminal
+};
+
+// Converts every job, up to options.jobs at a time, each in a state of its own, and saves its
+// program with the window's safe save (or writes it to standard output). Messages go to
+// messages in the order of the jobs, whichever finishes first: "INPUT: TEXT" for a job that
+// failed, and with showProgress a line per input that shows its percentage while it runs and
+// its time when it is done. Gives 0 when every job converted, 1 otherwise.
+int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptions &options,
+        const StatePreparation &prepare, std::ostream &messages);
+
+// The progress line of an input: "INPUT: 37%" while it runs, "INPUT: 100% 1.25 s" once done.
+std::string progressText(const std::string &input, int percent);
+std::string doneText(const std::string &input, double seconds);
+
+} // namespace batch

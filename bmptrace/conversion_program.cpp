@@ -1,0 +1,49 @@
+#include "conversion_program.h"
+
+#include "path_generation.h"
+#include "preview.h"
+#include "texts.h"
+#include "trace_state.h"
+
+namespace bmptrace {
+
+namespace {
+
+// The preview window of a walk that nobody watches.
+class HiddenPreview final : public Preview
+{
+public:
+    // From Preview
+    void show(int, int, const std::string &, int, int) override { }
+    void draw(const core::Bitmap &) override { }
+    void paint(int, int, core::Colour) override { }
+    void hide() override { }
+};
+
+// One input's own process state: bitmap, last emitted position, search direction.
+class TraceSession final : public batch::Session
+{
+public:
+    // From Session
+    core::CoreState &coreState() override { return m_state.core; }
+    void generate(core::FormPort &form, core::Dialogs &) override
+    {
+        generatePath(form, m_preview, m_state);
+    }
+
+private:
+    TraceState m_state;
+    HiddenPreview m_preview;
+};
+
+} // namespace
+
+batch::Program conversionProgram()
+{
+    return { texts::windowTitle, true, core::ListBox::ListBox1,
+        { { "diagonal", core::Box::CheckBox1, texts::diagonalCaption },
+                { "follow", core::Box::CheckBox2, texts::directionCaption } },
+        [] { return std::make_unique<TraceSession>(); } };
+}
+
+} // namespace bmptrace

@@ -1,0 +1,494 @@
+// The programs' --convert, run as a user runs them: as child processes without any display,
+// compared with what the real windows write after the same clicks (through the scenario
+// runner, so that the comparison follows the windows whatever they come to write).
+
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "test_images.h"
+
+#include "support/bmp_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::ChildOutcome;
+using testing_support::ChildSettings;
+using testing_support::fileExists;
+using testing_support::fileText;
+using testing_support::runChild;
+using testing_support::ScratchFolder;
+using testing_support::withoutDisplay;
+using testing_support::writeText;
+
+enum class Program { Trace, Raster };
+
+const char *executable(Program program)
+{
+    return program == Program::Trace ? BMPTRACE_PROGRAM : BMPRASTER_PROGRAM;
+}
+
+const char *programName(Program program)
+{
+    return program == Program::Trace ? "bmptrace" : "bmpraster";
+}
+
+core::Bitmap image(const std::string &name)
+{
+    if (name == "drawing")
+        return testing_support::drawing();
+    if (name == "corner")
+        return testing_support::cornerDrawing();
+    if (name == "greys")
+        return testing_support::greys();
+    return testing_support::wide();
+}
+
+// The CLI converting without a display, in folder.
+ChildOutcome convert(Program program, const std::vector<std::string> &arguments,
+        const std::string &folder,
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment = {})
+{
+    std::vector<std::string> command{ executable(program), "--convert" };
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildSettings settings;
+    settings.folder = folder;
+    settings.environment = withoutDisplay();
+    settings.environment.insert(settings.environment.end(), environment.begin(), environment.end());
+    return runChild(command, settings);
+}
+
+// What a box printed by the scenario runner says: the text="..." of its line.
+std::string boxText(const std::string &line)
+{
+    const std::size_t start = line.find(" text=\"");
+    std::string text;
+    for (std::size_t i = start + 7; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size())
+            ++i;
+        text += line[i];
+    }
+    return text;
+}
+
+struct WindowOutcome
+{
+    std::optional<std::string> box; // the first box the window showed, if any
+    std::optional<std::string> saved; // the saved file, when one was written
+    std::string transcript;
+};
+
+// A person in a freshly started window: opens the image, types the width (when given) and
+// leaves the field, types the other fields, ticks the boxes, generates and saves.
+WindowOutcome runWindow(Program program, const std::string &imagePath,
+        const std::vector<std::string> &arguments, const ScratchFolder &folder)
+{
+    static const std::map<std::string, std::string> fields{ { "--width", "Edit1" },
+        { "--depth", "Edit3" }, { "--travel", "Edit4" }, { "--feed", "Edit5" },
+        { "--cutter", "Edit6" } };
+    static const std::map<std::string, std::string> boxes{ { "--diagonal", "CheckBox1" },
+        { "--follow", "CheckBox2" }, { "--black-deepest", "CheckBox2" } };
+    std::string width;
+    std::string typed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &option = arguments[i];
+        if (fields.count(option)) {
+            const std::string line = "type " + fields.at(option) + " " + arguments[++i] + "\n";
+            (option == "--width" ? width : typed) += line;
+        } else {
+            typed += "check " + boxes.at(option) + " on\n";
+        }
+    }
+    const std::string saved = folder / "window-program";
+    const std::string scenario = std::string("program ") + programName(program) + "\n"
+            + "answer open " + imagePath + "\nclick Button1\n" + width + "leave Edit1\n" + typed
+            + "click Button2\nanswer save " + saved + "\nclick Button3\n";
+    writeText(folder / "compare.scenario", scenario);
+
+    ChildSettings settings;
+    settings.folder = folder.path();
+    const ChildOutcome run = runChild({ SCENARIO_RUNNER, "compare.scenario" }, settings);
+    WindowOutcome outcome;
+    outcome.transcript = run.out + run.err;
+    std::size_t start = 0;
+    while (start < run.out.size()) {
+        std::size_t end = run.out.find('\n', start);
+        if (end == std::string::npos)
+            end = run.out.size();
+        const std::string line = run.out.substr(start, end - start);
+        if (!outcome.box && (line.rfind("error ", 0) == 0 || line.rfind("message ", 0) == 0))
+            outcome.box = boxText(line);
+        start = end + 1;
+    }
+    // After an error bmptrace keeps its save button off, so the queued save answer stays
+    // unused, which the runner reports with status 2.
+    EXPECT_TRUE(run.status == 0 || (run.status == 2 && outcome.box)) << outcome.transcript;
+    if (fileExists(saved + ".txt"))
+        outcome.saved = fileText(saved + ".txt");
+    return outcome;
+}
+
+struct ComparisonCase
+{
+    const char *name;
+    Program program;
+    const char *image;
+    std::vector<std::string> arguments;
+};
+
+const std::vector<std::string> allFieldsTrace{ "--width", "120", "--depth", "0.5", "--travel", "3",
+    "--feed", "250", "--cutter", "0.8", "--diagonal", "--follow" };
+const std::vector<std::string> allFieldsRaster{ "--width", "120", "--depth", "0.5", "--travel", "3",
+    "--feed", "250", "--cutter", "0.8", "--black-deepest" };
+
+const ComparisonCase comparisonCases[] = {
+    { "trace drawing, initial texts", Program::Trace, "drawing", {} },
+    { "trace drawing, every field and box", Program::Trace, "drawing", allFieldsTrace },
+    { "trace drawing, comma cut depth", Program::Trace, "drawing", { "--depth", "0,4" } },
+    { "trace drawing, empty travel height", Program::Trace, "drawing", { "--travel", "" } },
+    { "trace drawing, odd width", Program::Trace, "drawing", { "--width", "37" } },
+    { "trace drawing, width not a number", Program::Trace, "drawing", { "--width", "abc" } },
+    { "trace drawing, comma cutter diameter", Program::Trace, "drawing", { "--cutter", "0,5" } },
+    { "trace corner, initial texts", Program::Trace, "corner", { "--follow" } },
+    { "trace corner, comma cut depth", Program::Trace, "corner", { "--depth", "0,4" } },
+    { "trace greys", Program::Trace, "greys", { "--width", "18", "--diagonal" } },
+    { "trace wide, height 299", Program::Trace, "wide", {} },
+    { "trace wide, width 250", Program::Trace, "wide", { "--width", "250", "--travel", "" } },
+    { "raster drawing, initial texts", Program::Raster, "drawing", {} },
+    { "raster drawing, every field and box", Program::Raster, "drawing", allFieldsRaster },
+    { "raster drawing, comma cut depth", Program::Raster, "drawing", { "--depth", "0,4" } },
+    { "raster drawing, empty travel height", Program::Raster, "drawing", { "--travel", "" } },
+    { "raster drawing, odd width", Program::Raster, "drawing", { "--width", "37" } },
+    { "raster drawing, width not a number", Program::Raster, "drawing", { "--width", "abc" } },
+    { "raster greys, initial texts", Program::Raster, "greys", {} },
+    { "raster greys, black deepest, empty travel", Program::Raster, "greys",
+            { "--black-deepest", "--travel", "" } },
+    { "raster greys, comma cutter diameter", Program::Raster, "greys", { "--cutter", "0,5" } },
+    { "raster corner, black deepest", Program::Raster, "corner", { "--black-deepest" } },
+    { "raster wide, height 299", Program::Raster, "wide", { "--depth", "1.25" } },
+};
+
+// The CLI and the window agree: the same bytes, or the same box text with the input's name.
+void expectSameAsWindow(const ComparisonCase &c,
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment = {})
+{
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string imagePath = folder / (std::string(c.image) + ".bmp");
+    testing_support::writeBmpFile(imagePath, image(c.image));
+    const WindowOutcome window = runWindow(c.program, imagePath, c.arguments, folder);
+
+    std::vector<std::string> arguments{ imagePath, "-o", folder / "cli-program" };
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ChildOutcome cli = convert(c.program, arguments, folder.path(), environment);
+    if (window.box) {
+        EXPECT_EQ(cli.status, 1);
+        EXPECT_EQ(cli.err, imagePath + ": " + *window.box + "\n");
+        EXPECT_FALSE(fileExists(folder / "cli-program"));
+    } else {
+        ASSERT_TRUE(window.saved) << window.transcript;
+        EXPECT_EQ(cli.status, 0) << cli.err;
+        EXPECT_EQ(cli.err, "");
+        EXPECT_EQ(fileText(folder / "cli-program"), *window.saved);
+        EXPECT_EQ(cli.out, "");
+    }
+}
+
+TEST(ConvertCommandLine, writesWhatTheWindowWrites)
+{
+    for (const ComparisonCase &c : comparisonCases)
+        expectSameAsWindow(c);
+}
+
+// A comma locale where one can be made: the separator the fields are read with before the
+// first load is the locale's, and a load makes it '.', so nothing changes.
+TEST(ConvertCommandLine, aCommaLocaleChangesNothing)
+{
+    ScratchFolder locales;
+    const ChildOutcome made = runChild(
+            { "/usr/bin/localedef", "-i", "hu_HU", "-f", "UTF-8", locales / "hu_HU.UTF-8" });
+    if (made.status != 0)
+        GTEST_SKIP() << "no Hungarian locale can be made here (localedef or its sources missing)";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> hungarian{
+        { "LOCPATH", locales.path() }, { "LC_ALL", "hu_HU.UTF-8" }
+    };
+    ChildSettings settings;
+    settings.environment = hungarian;
+    const ChildOutcome point = runChild({ "/usr/bin/locale", "decimal_point" }, settings);
+    ASSERT_EQ(point.out, ",\n") << "the locale made is not in effect";
+
+    for (const ComparisonCase &c : comparisonCases)
+        if (c.image != std::string("wide"))
+            expectSameAsWindow(c, hungarian);
+}
+
+class ConvertFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing_support::writeBmpFile(folder / "a.bmp", testing_support::drawing());
+        testing_support::writeBmpFile(folder / "b.bmp", testing_support::greys());
+        testing_support::writeBmpFile(folder / "c.bmp", testing_support::cornerDrawing());
+        writeText(folder / "bad.bmp", "no image in here");
+    }
+
+    std::string windowProgram(Program program, const std::string &image)
+    {
+        ScratchFolder scratch;
+        return runWindow(program, folder / image, {}, scratch).saved.value_or("(none)");
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(ConvertFiles, aBadInputAmongGoodOnesFailsAloneAndInOrder)
+{
+    ASSERT_EQ(::mkdir((folder / "out").c_str(), 0777), 0);
+    const ChildOutcome run = convert(Program::Trace,
+            { "a.bmp", "bad.bmp", "missing.bmp", "b.bmp", "--output-dir", "out" }, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "bad.bmp: File read error !\nmissing.bmp: File read error !\n");
+    EXPECT_EQ(fileText(folder / "out/a.bmp.txt"), windowProgram(Program::Trace, "a.bmp"));
+    EXPECT_EQ(fileText(folder / "out/b.bmp.txt"), windowProgram(Program::Trace, "b.bmp"));
+    EXPECT_FALSE(fileExists(folder / "out/bad.bmp.txt"));
+}
+
+TEST_F(ConvertFiles, withoutAnOutputEachProgramGoesBesideItsInput)
+{
+    const ChildOutcome run = convert(Program::Raster, { "a.bmp", "b.bmp" }, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileText(folder / "a.bmp.txt"), windowProgram(Program::Raster, "a.bmp"));
+    EXPECT_EQ(fileText(folder / "b.bmp.txt"), windowProgram(Program::Raster, "b.bmp"));
+}
+
+TEST_F(ConvertFiles, anExistingFileIsReplacedOnlyWithForce)
+{
+    writeText(folder / "a.bmp.txt", "kept\r\n");
+    const ChildOutcome refused = convert(Program::Raster, { "a.bmp", "b.bmp" }, folder.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "a.bmp: The file a.bmp.txt already exists (--force replaces it)\n");
+    EXPECT_EQ(fileText(folder / "a.bmp.txt"), "kept\r\n");
+    EXPECT_TRUE(fileExists(folder / "b.bmp.txt"));
+
+    const ChildOutcome forced =
+            convert(Program::Raster, { "a.bmp", "b.bmp", "--force" }, folder.path());
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(fileText(folder / "a.bmp.txt"), windowProgram(Program::Raster, "a.bmp"));
+}
+
+TEST_F(ConvertFiles, anOutputFileIsWrittenAsNamed)
+{
+    writeText(folder / "prog", "old");
+    EXPECT_EQ(convert(Program::Trace, { "c.bmp", "-o", "prog" }, folder.path()).status, 1);
+    EXPECT_EQ(fileText(folder / "prog"), "old");
+    const ChildOutcome run =
+            convert(Program::Trace, { "c.bmp", "-o", "prog", "--force" }, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileText(folder / "prog"), windowProgram(Program::Trace, "c.bmp"));
+    EXPECT_FALSE(fileExists(folder / "prog.txt"));
+}
+
+TEST_F(ConvertFiles, standardOutputCarriesTheProgramAlone)
+{
+    for (Program program : { Program::Trace, Program::Raster }) {
+        SCOPED_TRACE(programName(program));
+        const ChildOutcome run = convert(program, { "b.bmp", "-o", "-" }, folder.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, windowProgram(program, "b.bmp"));
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fileExists(folder / "-"));
+    }
+    const ChildOutcome bad = convert(Program::Trace, { "bad.bmp", "-o", "-" }, folder.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "bad.bmp: File read error !\n");
+}
+
+TEST_F(ConvertFiles, twoInputsOfOneNameDoNotShareAnOutput)
+{
+    ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((folder / "out").c_str(), 0777), 0);
+    testing_support::writeBmpFile(folder / "sub/a.bmp", testing_support::greys());
+    const ChildOutcome run = convert(Program::Raster,
+            { "a.bmp", "sub/a.bmp", "--output-dir", "out/", "--force" }, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sub/a.bmp: the program of a.bmp is already written to out/a.bmp.txt\n");
+    EXPECT_EQ(fileText(folder / "out/a.bmp.txt"), windowProgram(Program::Raster, "a.bmp"));
+}
+
+TEST_F(ConvertFiles, parallelJobsWriteWhatOneJobWrites)
+{
+    // Enough inputs that several run at once; each ends differently, some fail.
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "in" + std::to_string(i) + ".bmp";
+        core::Bitmap bitmap = i % 3 == 0 ? testing_support::drawing()
+                : i % 3 == 1             ? testing_support::greys()
+                                         : testing_support::cornerDrawing();
+        bitmap.setColour(i % bitmap.width(), (i * 7) % bitmap.height(), core::greyColour(i * 9));
+        if (i % 7 == 5)
+            writeText(folder / name, "broken");
+        else
+            testing_support::writeBmpFile(folder / name, bitmap);
+        inputs.push_back(name);
+    }
+    for (Program program : { Program::Trace, Program::Raster }) {
+        SCOPED_TRACE(programName(program));
+        std::map<std::string, ChildOutcome> runs;
+        for (const std::string jobs : { "1", "8" }) {
+            const std::string out = std::string(programName(program)) + "-jobs" + jobs;
+            ASSERT_EQ(::mkdir((folder / out).c_str(), 0777), 0);
+            std::vector<std::string> arguments = inputs;
+            arguments.insert(arguments.end(),
+                    { "--output-dir", out, "--jobs", jobs, "--width", "60", "--follow" });
+            if (program == Program::Raster)
+                arguments.back() = "--black-deepest";
+            runs[jobs] = convert(program, arguments, folder.path());
+        }
+        EXPECT_EQ(runs["1"].status, 1);
+        EXPECT_EQ(runs["8"].status, 1);
+        EXPECT_EQ(runs["1"].err,
+                "in5.bmp: File read error !\nin12.bmp: File read error !\n"
+                "in19.bmp: File read error !\n");
+        EXPECT_EQ(runs["8"].err, runs["1"].err);
+        for (const std::string &input : inputs) {
+            const std::string name = input + ".txt";
+            const std::string prefix = std::string(programName(program)) + "-jobs";
+            EXPECT_EQ(fileExists(folder / (prefix + "1/" + name)),
+                    fileExists(folder / (prefix + "8/" + name)));
+            EXPECT_EQ(fileText(folder / (prefix + "1/" + name)),
+                    fileText(folder / (prefix + "8/" + name)))
+                    << name;
+        }
+    }
+}
+
+TEST_F(ConvertFiles, aTerminalSeesOneLinePerInputWithItsTime)
+{
+    ChildSettings settings;
+    settings.folder = folder.path();
+    settings.environment = withoutDisplay();
+    settings.errorOnTerminal = true;
+    const ChildOutcome shown =
+            runChild({ BMPRASTER_PROGRAM, "--convert", "a.bmp", "bad.bmp", "b.bmp", "--jobs", "2" },
+                    settings);
+    EXPECT_EQ(shown.status, 1);
+    // The terminal turns every line end into CR LF; each line begins by clearing the line.
+    const std::string clear = "\r\033[K";
+    EXPECT_NE(shown.err.find(clear + "a.bmp: 100% "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(clear + "bad.bmp: File read error !\r\n"), std::string::npos);
+    EXPECT_NE(shown.err.find(clear + "b.bmp: 100% "), std::string::npos);
+    EXPECT_LT(shown.err.find("a.bmp: 100%"), shown.err.find("bad.bmp:"));
+    EXPECT_LT(shown.err.find("bad.bmp:"), shown.err.find("b.bmp: 100%"));
+    EXPECT_NE(shown.err.find(" s\r\n"), std::string::npos);
+
+    settings.folder = folder.path();
+    const ChildOutcome quiet = runChild(
+            { BMPRASTER_PROGRAM, "--convert", "a.bmp", "bad.bmp", "--quiet", "--force" }, settings);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, "bad.bmp: File read error !\r\n");
+}
+
+struct BadCommandLine
+{
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *why;
+};
+
+TEST_F(ConvertFiles, aWrongCommandLineEndsWithStatus2)
+{
+    const BadCommandLine cases[] = {
+        { "no input", {}, "--convert needs at least one IN." },
+        { "-o for two inputs", { "a.bmp", "b.bmp", "-o", "x" }, "-o names the file of one IN." },
+        { "-o and --output-dir", { "a.bmp", "-o", "x", "--output-dir", "." },
+                "-o and --output-dir exclude each other." },
+        { "no such folder", { "a.bmp", "--output-dir", "nowhere" },
+                "--output-dir nowhere is no folder." },
+        { "no jobs", { "a.bmp", "--jobs", "0" }, "--jobs takes a whole number above 0." },
+        { "jobs not a number", { "a.bmp", "--jobs", "many" },
+                "--jobs takes a whole number above 0." },
+        { "unknown option", { "a.bmp", "--colour" }, "Unknown option 'colour'." },
+        { "the other program's box", { "a.bmp", "--black-deepest" },
+                "Unknown option 'black-deepest'." },
+    };
+    for (const BadCommandLine &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutcome run = convert(Program::Trace, c.arguments, folder.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(std::string(c.why) + "\n", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fileExists(folder / "a.bmp.txt"));
+}
+
+TEST(ConvertCommandLine, theWindowRefusesTheOptionsOfConverting)
+{
+    ChildSettings settings;
+    settings.environment = { { "QT_QPA_PLATFORM", "offscreen" } };
+    settings.timeoutSeconds = 30;
+    const ChildOutcome run = runChild({ BMPTRACE_PROGRAM, "--width", "50" }, settings);
+    EXPECT_EQ(run.status, 2);
+    // The offscreen platform may say something of its own first.
+    EXPECT_NE(run.err.find("--width is an option of --convert.\n"), std::string::npos) << run.err;
+}
+
+struct HelpLine
+{
+    const char *option;
+    const char *field;
+};
+
+TEST(ConvertCommandLine, theHelpNamesTheFieldOfEveryOption)
+{
+    const HelpLine shared[] = {
+        { "--width <MM>", "\"Szélesség\"" },
+        { "--depth <MM>", "\"Marásmélység\"" },
+        { "--travel <MM>", "\"Mozgatásmagasság\"" },
+        { "--feed <MM/MIN>", "\"Marás sebesség\"" },
+        { "--cutter <MM>", "\"Marófej átmérő\"" },
+        { "--convert", "" },
+        { "-o, --output <FILE>", "" },
+        { "--output-dir <DIR>", "" },
+        { "--force", "" },
+        { "--jobs <N>", "" },
+        { "-q, --quiet", "" },
+    };
+    const std::map<Program, std::vector<HelpLine>> own{
+        { Program::Trace,
+                { { "--diagonal", "\"45 fokos mozgás\"" }, { "--follow", "\"Iránykövetés\"" } } },
+        { Program::Raster, { { "--black-deepest", "\"Fekete a legmélyebb\"" } } },
+    };
+    for (Program program : { Program::Trace, Program::Raster }) {
+        for (const bool converting : { false, true }) {
+            SCOPED_TRACE(std::string(programName(program)) + (converting ? " --convert" : ""));
+            std::vector<std::string> command{ executable(program) };
+            if (converting)
+                command.push_back("--convert");
+            command.push_back("--help");
+            ChildSettings settings;
+            settings.environment = withoutDisplay();
+            const ChildOutcome run = runChild(command, settings);
+            EXPECT_EQ(run.status, 0) << run.err;
+            std::vector<HelpLine> lines(std::begin(shared), std::end(shared));
+            lines.insert(lines.end(), own.at(program).begin(), own.at(program).end());
+            for (const HelpLine &line : lines) {
+                // The option and the field it types into, within the option's own entry.
+                const std::size_t at = run.out.find(std::string("  ") + line.option + " ");
+                ASSERT_NE(at, std::string::npos) << line.option << "\n" << run.out;
+                const std::size_t next = run.out.find("\n  -", at + 1);
+                EXPECT_NE(run.out.substr(at, next - at).find(line.field), std::string::npos)
+                        << line.option;
+            }
+        }
+    }
+}
+
+} // namespace
