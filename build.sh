@@ -10,7 +10,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev fonts-dejavu-core fonts-dejavu-extra valgrind)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev fonts-dejavu-core fonts-dejavu-extra valgrind locales)
 
 install_missing() {
     local wanted=("${packages[@]}" "$@") missing=() p
@@ -27,11 +27,29 @@ install_missing() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure BUILD_DIR [CMAKE ARGS...], then build everything in it
+# Each kind of build has its folder of its own, so that one never changes another's settings:
+# build/ (RelWithDebInfo, for run, test and package), build-release/ (bench), build-sanitize/,
+# build-fuzz/. BMPGCODE_WERROR=ON (CI) makes any warning fail the build.
+# configure BUILD_DIR [CMAKE ARGS...]: quiet unless it fails, when its whole output is shown.
+configure() {
+    local dir=$1 log status=0
+    shift
+    log=$(mktemp)
+    cmake -S "$root" -B "$dir" -G Ninja -DBMPGCODE_WERROR="${BMPGCODE_WERROR:-OFF}" "$@" \
+        >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        cat "$log" >&2
+        echo "build.sh: configuring $dir failed" >&2
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
+# build BUILD_DIR [CMAKE ARGS...]: configure, then build everything in it
 build() {
     local dir=$1
     shift
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+    configure "$dir" "$@"
     cmake --build "$dir" -j "$jobs"
 }
 
@@ -40,6 +58,22 @@ run_tests() {
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" -j "$jobs" --output-on-failure \
         --no-tests=error --timeout 600
 }
+
+# The tests labelled memcheck once more under valgrind; a label that matches nothing fails.
+run_memcheck() {
+    local dir=$1
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" -j "$jobs" -T memcheck -L memcheck \
+        --output-on-failure --no-tests=error --timeout 600 >"$dir/memcheck.log" 2>&1 || {
+        cat "$dir/memcheck.log"
+        for log in "$dir"/Testing/Temporary/MemoryChecker.*.log; do
+            [ -s "$log" ] && { echo "== $log"; cat "$log"; }
+        done
+        return 1
+    }
+    grep -E 'tests passed|Memory checking results' "$dir/memcheck.log" | sed 's/^/memcheck: /'
+}
+
+default_build=("$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 command=${1:-run}
 case "$command" in
@@ -51,13 +85,14 @@ run)
         ;;
     esac
     install_missing
-    build "$root/build"
+    build "${default_build[@]}"
     exec "$root/build/$program/$program"
     ;;
 test)
     install_missing
-    build "$root/build"
+    build "${default_build[@]}"
     run_tests "$root/build"
+    run_memcheck "$root/build"
     ;;
 sanitize)
     install_missing
@@ -69,22 +104,22 @@ sanitize)
     ;;
 bench)
     install_missing
-    build "$root/build" -DCMAKE_BUILD_TYPE=Release
-    QT_QPA_PLATFORM=offscreen "$root/build/bench/bench" "${@:2}"
+    build "$root/build-release" -DCMAKE_BUILD_TYPE=Release
+    QT_QPA_PLATFORM=offscreen "$root/build-release/bench/bench" "${@:2}"
     ;;
 fuzz)
     install_missing clang libclang-rt-14-dev
     # Only the fuzz targets: the libraries they test are built instrumented for them, which
     # the programs in the same folder could not link.
-    cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DBMPGCODE_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    configure "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBMPGCODE_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$root/build-fuzz" -j "$jobs" --target load_generate_fuzzer
     "$root/fuzz/run-fuzzers" "$root/build-fuzz" "${2:-60}"
     ;;
 package)
     # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies from the programs.
     install_missing dpkg-dev file
-    build "$root/build"
+    build "${default_build[@]}"
     deb=$(cd "$root/build" && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
     echo "$deb"
     if [ "${2:-}" = --check ]; then
