@@ -3,6 +3,7 @@
 #include "core/core_state.h"
 #include "platform/command_line.h"
 #include "platform/decimal_separator.h"
+#include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
 #include "platform/text.h"
 
@@ -12,7 +13,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("bmpraster"));
-    const QString description = QStringLiteral("Engraves a greyscale image at depths that follow its grey values: "
+    const QString description =
+            QStringLiteral("Engraves a greyscale image at depths that follow its grey values: "
                            "an image to G-code.");
     platform::answerHelpOrVersion(argc, argv, description);
     QApplication application(argc, argv);
@@ -21,15 +23,16 @@ int main(int argc, char *argv[])
     core::CoreState state;
     // The numeric locale is the environment's once the application exists.
     state.decimalSeparator = platform::localeDecimalSeparator();
+    // Loads read PNG, JPEG and the other formats besides .bmp.
+    platform::installImageDecoder(state);
     platform::QtDialogs dialogs;
     const std::unique_ptr<bmpraster::TForm1> form1 = bmpraster::createWindow(state, dialogs);
     form1->show();
     if (arguments.file)
         // Once the loop runs, so that the window is on the screen before any box it shows.
         QMetaObject::invokeMethod(
-                form1.get(), [&form1, path = platform::toUtf8(*arguments.file)] {
-                    form1->openFile(path);
-                },
+                form1.get(),
+                [&form1, path = platform::toUtf8(*arguments.file)] { form1->openFile(path); },
                 Qt::QueuedConnection);
     return application.exec();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/command_line.h"
 #include "platform/decimal_separator.h"
+#include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
 #include "platform/text.h"
 
@@ -13,7 +14,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("bmptrace"));
-    const QString description = QStringLiteral("Mills the black lines of a drawing: a greyscale image to G-code.");
+    const QString description =
+            QStringLiteral("Mills the black lines of a drawing: a greyscale image to G-code.");
     platform::answerHelpOrVersion(argc, argv, description);
     QApplication application(argc, argv);
     const platform::StartupArguments arguments =
@@ -21,6 +23,8 @@ int main(int argc, char *argv[])
     bmptrace::TraceState state;
     // The numeric locale is the environment's once the application exists.
     state.core.decimalSeparator = platform::localeDecimalSeparator();
+    // Loads read PNG, JPEG and the other formats besides .bmp.
+    platform::installImageDecoder(state.core);
     platform::QtDialogs dialogs;
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
