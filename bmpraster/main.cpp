@@ -5,7 +5,6 @@
 #include "platform/decimal_separator.h"
 #include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
-#include "platform/text.h"
 
 #include <QApplication>
 
@@ -28,11 +27,7 @@ int main(int argc, char *argv[])
     platform::QtDialogs dialogs;
     const std::unique_ptr<bmpraster::TForm1> form1 = bmpraster::createWindow(state, dialogs);
     form1->show();
-    if (arguments.file)
-        // Once the loop runs, so that the window is on the screen before any box it shows.
-        QMetaObject::invokeMethod(
-                form1.get(),
-                [&form1, path = platform::toUtf8(*arguments.file)] { form1->openFile(path); },
-                Qt::QueuedConnection);
+    platform::openOnceRunning(
+            *form1, arguments, [&form1](const std::string &path) { form1->openFile(path); });
     return application.exec();
 }

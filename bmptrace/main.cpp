@@ -5,7 +5,6 @@
 #include "platform/decimal_separator.h"
 #include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
-#include "platform/text.h"
 
 #include <QApplication>
 
@@ -28,13 +27,7 @@ int main(int argc, char *argv[])
     platform::QtDialogs dialogs;
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
-    if (arguments.file)
-        // Once the loop runs, so that the window is on the screen before any box it shows.
-        QMetaObject::invokeMethod(
-                windows.form1.get(),
-                [&windows, path = platform::toUtf8(*arguments.file)] {
-                    windows.form1->openFile(path);
-                },
-                Qt::QueuedConnection);
+    platform::openOnceRunning(*windows.form1, arguments,
+            [&windows](const std::string &path) { windows.form1->openFile(path); });
     return application.exec();
 }

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "text.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -16,8 +18,8 @@ void describe(QCommandLineParser &parser, const QString &description)
     parser.setApplicationDescription(description);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the image to open"),
-            QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(
+            QStringLiteral("FILE"), QStringLiteral("the image to open"), QStringLiteral("[FILE]"));
 }
 
 [[noreturn]] void refuse(const QCommandLineParser &parser, const QString &why)
@@ -60,6 +62,16 @@ StartupArguments startupArguments(const QCoreApplication &application, const QSt
     if (!positional.isEmpty())
         arguments.file = positional.front();
     return arguments;
+}
+
+void openOnceRunning(QObject &context, const StartupArguments &arguments,
+        std::function<void(const std::string &)> open)
+{
+    if (!arguments.file)
+        return;
+    QMetaObject::invokeMethod(
+            &context, [open = std::move(open), path = toUtf8(*arguments.file)] { open(path); },
+            Qt::QueuedConnection);
 }
 
 } // namespace platform

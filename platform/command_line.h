@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 class QCoreApplication;
+class QObject;
 
 namespace platform {
 
@@ -23,5 +26,10 @@ void answerHelpOrVersion(int argc, char *argv[], const QString &description);
 // option prints the usage to standard error and ends the process with status 2; a single FILE
 // argument is the file to load.
 StartupArguments startupArguments(const QCoreApplication &application, const QString &description);
+
+// Runs open with the file to load (UTF-8), if there is one, once the message loop runs, so
+// that the window (context) is on the screen before any box the load shows.
+void openOnceRunning(QObject &context, const StartupArguments &arguments,
+        std::function<void(const std::string &)> open);
 
 } // namespace platform
