@@ -17,6 +17,7 @@ const core::ImageDecoder &imageDecoder();
 
 // What start-up does to the process state: its loads then read every format imageDecoder
 // reads. Safe for any number of states, on any thread.
+// Changes: state.imageDecoder.
 void installImageDecoder(core::CoreState &state);
 
 } // namespace platform
