@@ -183,6 +183,13 @@ public:
         // The PNG reader prints its errors itself; only a file it reads without one reaches it.
         if (format == core::ImageFormat::Png)
             checkPng(file);
+        // The GIF reader makes up the rest of a frame whose data ends early.
+        if (format == core::ImageFormat::Gif && !holdsFirstGifFrame(file))
+            throw core::ReadError("the file ends before its first frame does");
+        const bool netpbm = format == core::ImageFormat::Pbm || format == core::ImageFormat::Pgm
+                || format == core::ImageFormat::Ppm;
+        if (netpbm && mayEndInsideANumber(file))
+            throw core::ReadError("the file may end inside a number");
         const ReaderMessages messages;
         FileDevice device(file);
         QImageReader reader(&device, QByteArray(core::formatName(format)));
@@ -194,15 +201,10 @@ public:
         QImage image;
         if (!reader.read(&image) || image.isNull())
             throw core::ReadError("the reader does not accept the file");
-        // The JPEG and GIF readers make up the rest of an image whose data ends early, and the
-        // JPEG reader only warns about data it could not decode.
-        if ((format == core::ImageFormat::Jpeg && device.readPastEnd())
-                || (format == core::ImageFormat::Gif && !holdsFirstGifFrame(file)))
+        // The JPEG reader pads data that ends early with an invented end, and only warns about
+        // data it could not decode.
+        if (format == core::ImageFormat::Jpeg && device.readPastEnd())
             throw core::ReadError("the file ends before its image does");
-        const bool netpbm = format == core::ImageFormat::Pbm || format == core::ImageFormat::Pgm
-                || format == core::ImageFormat::Ppm;
-        if (netpbm && mayEndInsideANumber(file))
-            throw core::ReadError("the file may end inside a number");
         if (format == core::ImageFormat::Jpeg && messages.count() > 0)
             throw core::ReadError("corrupt JPEG data");
         if (tooLarge(image.size()))
