@@ -5,8 +5,8 @@
 #include "platform/command_line.h"
 #include "platform/conversion_command_line.h"
 #include "platform/decimal_separator.h"
+#include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
-#include "platform/text.h"
 
 #include <QApplication>
 
@@ -30,14 +30,12 @@ int main(int argc, char *argv[])
     core::CoreState state;
     // The numeric locale is the environment's once the application exists.
     state.decimalSeparator = platform::localeDecimalSeparator();
+    // Loads read PNG, JPEG and the other formats besides .bmp.
+    platform::installImageDecoder(state);
     platform::QtDialogs dialogs;
     const std::unique_ptr<bmpraster::TForm1> form1 = bmpraster::createWindow(state, dialogs);
     form1->show();
-    if (arguments.file)
-        // Once the loop runs, so that the window is on the screen before any box it shows.
-        QMetaObject::invokeMethod(
-                form1.get(),
-                [&form1, path = platform::toUtf8(*arguments.file)] { form1->openFile(path); },
-                Qt::QueuedConnection);
+    platform::openOnceRunning(
+            *form1, arguments, [&form1](const std::string &path) { form1->openFile(path); });
     return application.exec();
 }

@@ -6,6 +6,7 @@
 #include "core/loading.h"
 #include "core/saving.h"
 #include "core/work_area.h"
+#include "platform/file_drop.h"
 #include "platform/form_texts.h"
 #include "platform/text.h"
 
@@ -36,6 +37,8 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
 
     bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); }, [this] { Button3Click(); },
             [this] { Edit1Change(); }, [this] { FormCreate(); } });
+    // A file dropped onto the window loads as if it had been chosen in the open dialog.
+    platform::acceptFileDrops(*this, [this](const std::string &path) { openFile(path); });
 }
 
 void TForm1::FormCreate()

@@ -5,8 +5,8 @@
 #include "platform/command_line.h"
 #include "platform/conversion_command_line.h"
 #include "platform/decimal_separator.h"
+#include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
-#include "platform/text.h"
 
 #include <QApplication>
 
@@ -30,16 +30,12 @@ int main(int argc, char *argv[])
     bmptrace::TraceState state;
     // The numeric locale is the environment's once the application exists.
     state.core.decimalSeparator = platform::localeDecimalSeparator();
+    // Loads read PNG, JPEG and the other formats besides .bmp.
+    platform::installImageDecoder(state.core);
     platform::QtDialogs dialogs;
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
-    if (arguments.file)
-        // Once the loop runs, so that the window is on the screen before any box it shows.
-        QMetaObject::invokeMethod(
-                windows.form1.get(),
-                [&windows, path = platform::toUtf8(*arguments.file)] {
-                    windows.form1->openFile(path);
-                },
-                Qt::QueuedConnection);
+    platform::openOnceRunning(*windows.form1, arguments,
+            [&windows](const std::string &path) { windows.form1->openFile(path); });
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitmap.h"
+#include "image_formats.h"
 #include "sampling.h"
 
 namespace core {
@@ -14,6 +15,8 @@ struct CoreState
     double aspectRatio = 0.0; // width / height at the load, 0 before the first one
     MoveFilter moveFilter; // holds the last emitted position
     char decimalSeparator = '.'; // the current one: from the locale at start-up, '.' after a load
+    // Decodes what is not a .bmp; start-up sets it. Without one, a load reads .bmp files only.
+    const ImageDecoder *imageDecoder = nullptr;
 };
 
 } // namespace core

@@ -1,8 +1,8 @@
 #include "loading.h"
 
-#include "bmp_decoder.h"
 #include "conversion.h"
 #include "extended.h"
+#include "image_formats.h"
 #include "texts.h"
 
 #include <exception>
@@ -10,12 +10,12 @@
 
 namespace core {
 
-std::optional<Bitmap> readBitmap(const std::string &path)
+std::optional<Bitmap> readBitmap(const std::string &path, const ImageDecoder *decoder)
 {
     // Any failure of the reading counts as unreadable. An image without pixels counts too:
     // everything after a load expects pixels to read.
     try {
-        Bitmap bitmap = readBmpFile(path);
+        Bitmap bitmap = readImageFile(path, decoder);
         if (bitmap.width() <= 0 || bitmap.height() <= 0)
             return std::nullopt;
         return bitmap;
@@ -41,7 +41,7 @@ void adoptBitmap(FormPort &form, CoreState &state, Bitmap bitmap, bool enablesGe
 bool loadBitmapFile(FormPort &form, Dialogs &dialogs, CoreState &state, const std::string &path,
         std::string_view windowTitle, bool enablesGenerate)
 {
-    std::optional<Bitmap> bitmap = readBitmap(path);
+    std::optional<Bitmap> bitmap = readBitmap(path, state.imageDecoder);
     if (!bitmap) {
         // The previous bitmap stays current, so the fields and the aspect ratio still
         // describe the bitmap a generation would read.

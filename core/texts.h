@@ -3,7 +3,12 @@
 // Texts both programs show or write, exactly as the users know them.
 namespace core::texts {
 
-inline constexpr const char *bitmapFilter = "Bitmap file (*.bmp) | *.bmp";
+// The open dialog's filter: every image the load reads first, so that the dialog opens on it,
+// then the .bmp files alone.
+inline constexpr const char *bitmapFilter =
+        "Képfájlok (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff *.webp *.pbm *.pgm *.ppm) | "
+        "*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff *.webp *.pbm *.pgm *.ppm | "
+        "Bitmap file (*.bmp) | *.bmp";
 inline constexpr const char *textFilter = "Txt file (*.txt) | *.txt";
 inline constexpr const char *initialFolder = ".";
 inline constexpr const char *fileReadError = "File read error !";

@@ -1,7 +1,8 @@
 #pragma once
 
 // The path every fuzz input takes, and the replay of collected inputs in the tests takes too:
-// the bytes are decoded as a .bmp file; an accepted image becomes the current bitmap as a load
+// the bytes are decoded as a load decodes a file, by their signature (a .bmp through our
+// decoder, the other formats through the decoder given); an accepted image becomes the current bitmap as a load
 // leaves it, the width field is left once (Edit1Change), and both programs' generate commands
 // run on it. The last bytes of the input pick the check boxes and the field texts, among them
 // texts at the limits of what the fields take, so that odd images meet odd fields.
@@ -14,6 +15,7 @@
 #include "core/errors.h"
 #include "core/extended.h"
 #include "core/gcode_text.h"
+#include "core/image_formats.h"
 #include "core/sampling.h"
 #include "core/work_area.h"
 #include "support/fake_dialogs.h"
@@ -242,14 +244,16 @@ inline void runTrace(
 } // namespace detail
 
 // Decodes the bytes and, when the image is accepted and small enough, runs both programs on it.
-// A decoder refusal and a field that does not convert are the expected, clear outcomes; any
-// other exception leaves this function.
-inline Report loadAndGenerate(std::span<const std::uint8_t> file)
+// decoder reads the formats besides .bmp; without one those are refused. A decoder refusal and
+// a field that does not convert are the expected, clear outcomes; any other exception leaves
+// this function.
+inline Report loadAndGenerate(
+        std::span<const std::uint8_t> file, const core::ImageDecoder *decoder = nullptr)
 {
     Report report;
     core::Bitmap bitmap;
     try {
-        bitmap = core::decodeBmp(file);
+        bitmap = core::decodeImage(file, decoder);
     } catch (const core::ReadError &) {
         return report;
     }

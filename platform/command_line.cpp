@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "text.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -70,6 +72,16 @@ StartupArguments startupArguments(const QCoreApplication &application, const QSt
     if (!positional.isEmpty())
         arguments.file = positional.front();
     return arguments;
+}
+
+void openOnceRunning(QObject &context, const StartupArguments &arguments,
+        std::function<void(const std::string &)> open)
+{
+    if (!arguments.file)
+        return;
+    QMetaObject::invokeMethod(
+            &context, [open = std::move(open), path = toUtf8(*arguments.file)] { open(path); },
+            Qt::QueuedConnection);
 }
 
 } // namespace platform

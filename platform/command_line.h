@@ -4,10 +4,13 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 class QCommandLineParser;
 class QCoreApplication;
+class QObject;
 
 namespace platform {
 
@@ -39,5 +42,10 @@ void describeCommandLine(QCommandLineParser &parser, const QString &description,
 // Prints why the command line is wrong and the usage to standard error, and ends the process
 // with status 2.
 [[noreturn]] void refuseCommandLine(const QCommandLineParser &parser, const QString &why);
+
+// Runs open with the file to load (UTF-8), if there is one, once the message loop runs, so
+// that the window (context) is on the screen before any box the load shows.
+void openOnceRunning(QObject &context, const StartupArguments &arguments,
+        std::function<void(const std::string &)> open);
 
 } // namespace platform

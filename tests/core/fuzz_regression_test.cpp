@@ -3,6 +3,7 @@
 // in a refusal or in finished programs, without a crash and without a broken result.
 
 #include "fuzz/load_generate.h"
+#include "platform/image_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(FuzzRegressions, everyKeptInputEndsCleanly)
         SCOPED_TRACE(input.filename().string());
         const std::vector<std::uint8_t> bytes = readAll(input);
         fuzzing::Report report;
-        ASSERT_NO_THROW(report = fuzzing::loadAndGenerate(bytes));
+        ASSERT_NO_THROW(report = fuzzing::loadAndGenerate(bytes, &platform::imageDecoder()));
         for (const std::string &fault : report.faults)
             ADD_FAILURE() << fault;
     }
@@ -93,7 +94,7 @@ TEST(FuzzRegressions, handMadeInputs)
         SCOPED_TRACE(c.file);
         const std::vector<std::uint8_t> bytes = readAll(folder / c.file);
         ASSERT_FALSE(bytes.empty());
-        const fuzzing::Report report = fuzzing::loadAndGenerate(bytes);
+        const fuzzing::Report report = fuzzing::loadAndGenerate(bytes, &platform::imageDecoder());
         EXPECT_STREQ(nameOf(report.outcome), nameOf(c.outcome));
         if (c.outcome != Outcome::Refused) {
             EXPECT_EQ(report.width, c.width);

@@ -1,3 +1,5 @@
+#include "core/errors.h"
+#include "core/image_formats.h"
 #include "core/loading.h"
 #include "core/sampling.h"
 
@@ -22,7 +24,9 @@ using Log = std::vector<std::string>;
 
 const char *const traceTitle = "Bmp / G-Code Trazor 2D v1.3 by XJQ";
 const char *const rasterTitle = "Bmp / G-Code Vorlix v2.0 by XJQ";
-const std::string openLine = "open \"Bitmap file (*.bmp) | *.bmp\" \".\" -> ";
+const std::string openLine = "open \"Képfájlok (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff *.webp "
+                             "*.pbm *.pgm *.ppm) | *.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff "
+                             "*.webp *.pbm *.pgm *.ppm | Bitmap file (*.bmp) | *.bmp\" \".\" -> ";
 
 void put16(Bytes &bytes, unsigned value)
 {
@@ -80,6 +84,26 @@ Bytes paletteFile()
 {
     return bmpFile(2, 1, 8, { 0, 0, 90, 0, 50, 50, 10, 0 }, { { 1, 0 } });
 }
+
+// Stands in for the platform's decoder of the other formats: notes what it was given and gives
+// a 4 x 1 bitmap of grey 7, or refuses.
+class FakeDecoder : public core::ImageDecoder
+{
+public:
+    core::Bitmap decode(std::span<const std::uint8_t> file, core::ImageFormat format) const override
+    {
+        formats.push_back(format);
+        sizes.push_back(file.size());
+        if (refuses)
+            throw core::ReadError("refused");
+        return core::Bitmap(4, 1, core::greyColour(7));
+    }
+    mutable std::vector<core::ImageFormat> formats;
+    mutable std::vector<std::size_t> sizes;
+    bool refuses = false;
+};
+
+const Bytes pngStart{ 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H' };
 
 class Loading : public testing::Test
 {
@@ -240,6 +264,102 @@ TEST_F(Loading, aSecondLoadReplacesTheFirst)
     EXPECT_EQ(state.aspectRatio, 2.0);
     EXPECT_EQ(form.text(Field::Edit1), "2");
     EXPECT_EQ(form.text(Field::Edit2), "1");
+}
+
+} // namespace
+
+namespace {
+
+// The signature decides, not the name: a PNG named .bmp goes to the state's decoder, whole.
+TEST_F(Loading, aFileOfAnotherSignatureGoesWholeToTheStatesDecoder)
+{
+    FakeDecoder decoder;
+    state.imageDecoder = &decoder;
+    const std::string path = write("photo.bmp", pngStart);
+    dialogs.openAnswers.push_back(path);
+    load();
+    EXPECT_EQ(decoder.formats, (std::vector<core::ImageFormat>{ core::ImageFormat::Png }));
+    EXPECT_EQ(decoder.sizes, (std::vector<std::size_t>{ pngStart.size() }));
+    EXPECT_EQ(form.log, (Log{ "text Edit1 \"4\"", "text Edit2 \"1\"", "enable Button2 on" }));
+    EXPECT_EQ(core::greyValue(state.bitmap, 3, 0), 7);
+}
+
+// A .bmp under any name goes to our own decoder, whatever decoder the state has.
+TEST_F(Loading, aBmpUnderAnotherNameGoesToOurDecoder)
+{
+    FakeDecoder decoder;
+    state.imageDecoder = &decoder;
+    dialogs.openAnswers.push_back(write("scan.png", colourFile()));
+    load();
+    EXPECT_TRUE(decoder.formats.empty());
+    EXPECT_EQ(state.bitmap.width(), 3);
+    EXPECT_EQ(core::greyValue(state.bitmap, 0, 0), 200);
+}
+
+TEST_F(Loading, anotherFormatIsAReadErrorWithoutADecoderOrWhenItRefuses)
+{
+    FakeDecoder refusing;
+    refusing.refuses = true;
+    for (const core::ImageDecoder *decoder : { static_cast<const core::ImageDecoder *>(nullptr),
+                 static_cast<const core::ImageDecoder *>(&refusing) }) {
+        SCOPED_TRACE(decoder == nullptr ? "no decoder" : "refusing decoder");
+        state = core::CoreState();
+        dialogs = testing_support::FakeDialogs();
+        form.log.clear();
+        state.imageDecoder = decoder;
+        dialogs.openAnswers.push_back(write("colour.bmp", colourFile()));
+        load();
+        const std::string path = write("photo.png", pngStart);
+        dialogs.openAnswers.push_back(path);
+        form.log.clear();
+        load();
+        EXPECT_EQ(dialogs.log.back(),
+                "message \"" + std::string(traceTitle) + "\" \"File read error !\"");
+        EXPECT_TRUE(form.log.empty());
+        EXPECT_EQ(state.bitmap.width(), 3);
+    }
+}
+
+struct SignatureCase
+{
+    const char *name;
+    std::string start;
+    core::ImageFormat format;
+};
+
+TEST(ImageFormats, theFirstBytesNameTheFormat)
+{
+    using F = core::ImageFormat;
+    using namespace std::string_literals;
+    const SignatureCase cases[] = {
+        { "png", "\x89PNG\r\n\x1a\n\0\0\0\x0d"s, F::Png },
+        { "png cut in its signature", "\x89PNG\r\n\x1a"s, F::Bmp },
+        { "jpeg", "\xff\xd8\xff\xe0"s, F::Jpeg },
+        { "jpeg without a marker after the start", "\xff\xd8\x00"s, F::Bmp },
+        { "gif 87a", "GIF87a"s, F::Gif },
+        { "gif 89a", "GIF89a\x01\x00"s, F::Gif },
+        { "gif of another version", "GIF90a"s, F::Bmp },
+        { "tiff little-endian", "II*\0"s, F::Tiff },
+        { "tiff big-endian", "MM\0*"s, F::Tiff },
+        { "webp", "RIFF\x10\0\0\0WEBPVP8L"s, F::WebP },
+        { "riff of a sound", "RIFF\x10\0\0\0WAVEfmt "s, F::Bmp },
+        { "pbm text", "P1\n"s, F::Pbm },
+        { "pbm", "P4 "s, F::Pbm },
+        { "pgm text", "P2\t"s, F::Pgm },
+        { "pgm", "P5\r\n"s, F::Pgm },
+        { "ppm text", "P3\n"s, F::Ppm },
+        { "ppm", "P6\n"s, F::Ppm },
+        { "netpbm without a blank", "P6x"s, F::Bmp },
+        { "pam, which nothing here reads", "P7\n"s, F::Bmp },
+        { "bmp", "BM\x36\0"s, F::Bmp },
+        { "text", "hello"s, F::Bmp },
+        { "nothing", ""s, F::Bmp },
+    };
+    for (const SignatureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes start(c.start.begin(), c.start.end());
+        EXPECT_EQ(core::sniffImageFormat(start), c.format);
+    }
 }
 
 } // namespace

@@ -6,13 +6,18 @@
 #include "platform/text.h"
 
 #include "core/errors.h"
+#include "core/texts.h"
 #include "support/fake_dialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -175,6 +180,54 @@ TEST(qt_dialogs, open_dialog_returns_any_typed_name_from_the_current_folder)
     const auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nameBox, nullptr);
     EXPECT_TRUE(nameBox->text().isEmpty());
+}
+
+// The names the open dialog offers under its selected filter, sorted, once they are expected
+// (the dialog reads its folder on a thread of its own), or as they stand after five seconds.
+QStringList offeredNames(QFileDialog &dialog, const QStringList &expected)
+{
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (model == nullptr)
+        return {};
+    QStringList names;
+    // Whether the expected names came shows in what is returned.
+    (void)QTest::qWaitFor([&] {
+        const QModelIndex root = model->index(dialog.directory().absolutePath());
+        names.clear();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            // The dialog shows the names its filter does not pass disabled, or not at all.
+            if (model->flags(index) & Qt::ItemIsEnabled)
+                names.append(model->fileName(index));
+        }
+        names.sort();
+        return names == expected;
+    });
+    return names;
+}
+
+TEST(qt_dialogs, open_dialog_offers_every_readable_image_first_in_any_case_then_bitmaps)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char *name : { "SCAN.PNG", "photo.JpG", "line.bmp", "OLD.BMP", "notes.txt",
+                 "page.TIFF", "logo.webp", "art.pgm" }) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto dialog = platform::QtDialogs::makeOpenDialog(
+            core::texts::bitmapFilter, folder.path().toStdString());
+    EXPECT_EQ(dialog->nameFilters(),
+            (QStringList{ QStringLiteral("Képfájlok (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff "
+                                         "*.webp *.pbm *.pgm *.ppm)"),
+                    QStringLiteral("Bitmap file (*.bmp)") }));
+    EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().front());
+    const QStringList images{ "OLD.BMP", "SCAN.PNG", "art.pgm", "line.bmp", "logo.webp",
+        "page.TIFF", "photo.JpG" };
+    EXPECT_EQ(offeredNames(*dialog, images), images);
+    dialog->selectNameFilter(dialog->nameFilters().back());
+    const QStringList bitmaps{ "OLD.BMP", "line.bmp" };
+    EXPECT_EQ(offeredNames(*dialog, bitmaps), bitmaps);
 }
 
 TEST(qt_dialogs, save_dialog_adds_no_suffix_and_asks_nothing)

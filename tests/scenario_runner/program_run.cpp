@@ -9,6 +9,7 @@
 #include "core/core_state.h"
 #include "platform/decimal_separator.h"
 #include "platform/gauge.h"
+#include "platform/image_decoder.h"
 #include "platform/listing_view.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ public:
     explicit TraceRun(core::Dialogs &dialogs)
     {
         m_state.core.decimalSeparator = platform::localeDecimalSeparator();
+        platform::installImageDecoder(m_state.core);
         m_windows = bmptrace::createWindows(m_state, dialogs);
         m_controls = commonControls(*m_windows.form1);
         m_controls.checkBox1 = m_windows.form1->CheckBox1;
@@ -67,6 +69,7 @@ public:
     explicit RasterRun(core::Dialogs &dialogs)
     {
         m_state.decimalSeparator = platform::localeDecimalSeparator();
+        platform::installImageDecoder(m_state);
         m_window = bmpraster::createWindow(m_state, dialogs);
         m_controls = commonControls(*m_window);
         m_controls.listBox2 = m_window->ListBox2;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace core {
+
+// The image formats a file can be read as. Bmp stands for every file that starts with no other
+// known signature: our own decoder takes those, and refuses what is no bitmap.
+enum class ImageFormat { Bmp, Png, Jpeg, Gif, Tiff, WebP, Pbm, Pgm, Ppm };
+
+// How many first bytes of a file decide its format.
+inline constexpr std::size_t signatureBytes = 12;
+
+// The format the first bytes of a file announce (its signature), whatever the file is named.
+ImageFormat sniffImageFormat(std::span<const std::uint8_t> start);
+
+// The short lower-case name of a format ("png", "jpeg", ...).
+const char *formatName(ImageFormat format);
+
+// Decodes the formats besides .bmp; the platform gives one. Grey values are read from it as
+// from a .bmp: the red component of each decoded colour.
+class ImageDecoder
+{
+public:
+    virtual ~ImageDecoder() = default;
+
+    // Decodes a whole file of the given format (never Bmp) held in memory. Raises ReadError for
+    // anything it does not accept, among them truncated files and images of more than
+    // maxBitmapPixels pixels. Safe to call from several threads at once.
+    virtual Bitmap decode(std::span<const std::uint8_t> file, ImageFormat format) const = 0;
+};
+
+// Decodes a file held in memory by its signature: .bmp (and anything unknown) through our
+// decoder, the other formats through decoder. ReadError when it cannot, also for another
+// format when decoder is null.
+Bitmap decodeImage(std::span<const std::uint8_t> file, const ImageDecoder *decoder);
+
+// Reads the file at path (UTF-8) and decodes it as decodeImage does. A file with the .bmp
+// signature, or none known, is read exactly as readBmpFile reads it.
+Bitmap readImageFile(const std::string &path, const ImageDecoder *decoder);
+
+} // namespace core
