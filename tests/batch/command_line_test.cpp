@@ -259,6 +259,20 @@ TEST_F(ConvertFiles, aBadInputAmongGoodOnesFailsAloneAndInOrder)
     EXPECT_FALSE(fileExists(folder / "out/bad.bmp.txt"));
 }
 
+TEST_F(ConvertFiles, imagesOfTheOtherFormatsConvertAsTheWindowOpensThem)
+{
+    for (const char *seed : { "seed.png", "seed.gif", "seed.pgm" }) {
+        SCOPED_TRACE(seed);
+        const std::string source = std::string(IMAGE_SEEDS_DIR) + "/" + seed;
+        writeText(folder / seed, fileText(source));
+        for (Program program : { Program::Trace, Program::Raster }) {
+            const ChildOutcome run = convert(program, { seed, "-o", "-" }, folder.path());
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, windowProgram(program, seed));
+        }
+    }
+}
+
 TEST_F(ConvertFiles, withoutAnOutputEachProgramGoesBesideItsInput)
 {
     const ChildOutcome run = convert(Program::Raster, { "a.bmp", "b.bmp" }, folder.path());
