@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bmptrace {
 
@@ -102,8 +103,47 @@ std::int64_t foregroundCount(const core::Bitmap &bitmap, int background)
     return count;
 }
 
+// The pixels a walk has overwritten, with the colours they had, so that a walk that fails can
+// give the bitmap back as it found it. Room for every visit is taken before the walk begins, so
+// that recording one never allocates and undoing never fails.
+class OverwriteLog
+{
+public:
+    OverwriteLog(core::Bitmap &bitmap, std::int64_t foreground) : m_bitmap(bitmap)
+    {
+        // A walk visits every foreground pixel at most once, and ends with one more visit.
+        m_entries.reserve(static_cast<std::size_t>(foreground) + 1);
+    }
+
+    void overwrite(Pixel pixel, core::Colour colour)
+    {
+        m_entries.push_back({ pixel, m_bitmap.colour(pixel.column, pixel.row) });
+        m_bitmap.setColour(pixel.column, pixel.row, colour);
+    }
+
+    // Puts back every overwritten pixel, the latest first.
+    void undo() noexcept
+    {
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+            m_bitmap.setColour(entry->pixel.column, entry->pixel.row, entry->colour);
+        m_entries.clear();
+    }
+
+    static constexpr std::size_t bytesPerVisit = sizeof(Pixel) + sizeof(core::Colour);
+
+private:
+    struct Entry
+    {
+        Pixel pixel;
+        core::Colour colour;
+    };
+
+    core::Bitmap &m_bitmap;
+    std::vector<Entry> m_entries;
+};
+
 // Visits pixels from (0, 0) until the search finds none left, writing the reached positions;
-// gives the number of lifts written.
+// gives the number of lifts written. An error on the way leaves the bitmap as it was.
 // Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
 // lift flag.
 int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining,
@@ -111,56 +151,68 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
 {
     core::Bitmap &bitmap = state.core.bitmap;
     const int background = core::backgroundValue(bitmap);
-    form.setGaugeMaximum(foregroundCount(bitmap, background));
+    const std::int64_t foreground = foregroundCount(bitmap, background);
+    form.setGaugeMaximum(foreground);
 
     remaining.rebuild(bitmap, background);
+    OverwriteLog overwritten(bitmap, foreground);
 
     WalkFields fields(form, state.core.decimalSeparator);
     Pixel current{ 0, 0 };
     int zMoves = 0;
+    // The tool stands at the origin, not on the drawing, so the first written position needs
+    // a lift; a lift for a position that is not written is owed to the next written one.
+    bool liftOwed = true;
     std::string word;
     std::string position;
     std::string line;
     bool found = true;
-    while (found) {
-        const int grey = core::greyValue(bitmap, current.column, current.row);
-        const double x = core::machineX(current.column, fields.workWidth(), bitmap.width());
-        const double y = core::machineY(current.row, fields.workHeight(), bitmap.height());
-        if (state.core.moveFilter.passes(x, y, tolerance)) {
-            if (grey == background) {
-                word = fields.fullDepthWord();
-            } else {
-                word = core::depthWord(
-                        core::depthFor(grey, fields.cutDepth()), fields.travelHeight());
-                core::replaceCommas(word);
-            }
-            position = core::positionWords(x, y);
-            core::replaceCommas(position);
-            // Column 0 (and a work size of 0) is never written, though it was emitted.
-            if (x != 0.0 && y != 0.0) {
-                // The flag is the one the search left for the way to this pixel.
-                if (state.search.liftFlag()) {
-                    ++zMoves;
-                    form.append(ListBox::ListBox1, fields.travelLine());
-                    form.append(ListBox::ListBox1, position);
+    try {
+        while (found) {
+            // The flag is the one the search left for the way to this pixel.
+            liftOwed = liftOwed || state.search.liftFlag();
+            const int grey = core::greyValue(bitmap, current.column, current.row);
+            const double x = core::machineX(current.column, fields.workWidth(), bitmap.width());
+            const double y = core::machineY(current.row, fields.workHeight(), bitmap.height());
+            if (state.core.moveFilter.passes(x, y, tolerance)) {
+                if (grey == background) {
+                    word = fields.fullDepthWord();
+                } else {
+                    word = core::depthWord(
+                            core::depthFor(grey, fields.cutDepth()), fields.travelHeight());
+                    core::replaceCommas(word);
                 }
-                line.assign(word);
-                line += ' ';
-                line += position;
-                form.append(ListBox::ListBox1, line);
+                position = core::positionWords(x, y);
+                core::replaceCommas(position);
+                // Column 0 (and a work size of 0) is never written, though it was emitted.
+                if (x != 0.0 && y != 0.0) {
+                    if (liftOwed) {
+                        ++zMoves;
+                        form.append(ListBox::ListBox1, fields.travelLine());
+                        form.append(ListBox::ListBox1, position);
+                        liftOwed = false;
+                    }
+                    line.assign(word);
+                    line += ' ';
+                    line += position;
+                    form.append(ListBox::ListBox1, line);
+                }
             }
-        }
 
-        const SearchResult result = state.search.next(bitmap, remaining, current, background,
-                form.checked(core::Box::CheckBox1), form.checked(core::Box::CheckBox2));
-        found = result.found;
-        current = result.next;
-        // The bitmap itself records that the walk has been here.
-        bitmap.setColour(current.column, current.row, core::greyColour(background));
-        remaining.erase(current);
-        preview.paint(current.column, current.row, visitedColour);
-        form.stepGauge();
-        form.refresh(ListBox::ListBox1);
+            const SearchResult result = state.search.next(bitmap, remaining, current, background,
+                    form.checked(core::Box::CheckBox1), form.checked(core::Box::CheckBox2));
+            found = result.found;
+            current = result.next;
+            // The bitmap itself records that the walk has been here.
+            overwritten.overwrite(current, core::greyColour(background));
+            remaining.erase(current);
+            preview.paint(current.column, current.row, visitedColour);
+            form.stepGauge();
+            form.refresh(ListBox::ListBox1);
+        }
+    } catch (...) {
+        overwritten.undo();
+        throw;
     }
     return zMoves;
 }
