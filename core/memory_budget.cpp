@@ -234,9 +234,11 @@ std::optional<std::uint64_t> groupRoom(std::string_view limit, std::string_view 
     return *most > used ? *most - used : 0;
 }
 
-void requireMemory(std::uint64_t needed)
+void requireMemory(std::uint64_t needed, std::uint64_t freedFirst)
 {
-    const std::optional<std::uint64_t> usable = memoryProbe().figures().usable();
+    std::optional<std::uint64_t> usable = memoryProbe().figures().usable();
+    if (usable)
+        *usable += freedFirst;
     if (usable && needed > *usable)
         throw MemoryError(
                 "Not enough memory: " + figuresText(needed, usable) + " Nothing has been changed.");

@@ -60,8 +60,9 @@ std::optional<std::uint64_t> meminfoBytes(std::string_view text, std::string_vie
 std::optional<std::uint64_t> groupRoom(std::string_view limit, std::string_view usage);
 
 // Stops with a MemoryError when needed bytes do not fit in what the probe in use says this
-// process may use; does nothing when it says nothing.
-void requireMemory(std::uint64_t needed);
+// process may use, with the bytes that the command frees before it allocates (freedFirst)
+// counted as usable; does nothing when the probe says nothing.
+void requireMemory(std::uint64_t needed, std::uint64_t freedFirst = 0);
 
 // The MemoryError for an allocation that failed although the estimate fitted, with the
 // figures as they stand now. Call it after the partial result has been freed, with the figure
