@@ -2,12 +2,15 @@
 
 #include "foreground_index.h"
 #include "texts.h"
+#include "walk_estimate.h"
 
 #include "core/conversion.h"
 #include "core/gcode_text.h"
+#include "core/memory_budget.h"
 #include "core/sampling.h"
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,8 +132,6 @@ public:
         m_entries.clear();
     }
 
-    static constexpr std::size_t bytesPerVisit = sizeof(Pixel) + sizeof(core::Colour);
-
 private:
     struct Entry
     {
@@ -138,12 +139,15 @@ private:
         core::Colour colour;
     };
 
+    static_assert(sizeof(Entry) == bytesPerVisit, "the estimate counts what a visit records");
+
     core::Bitmap &m_bitmap;
     std::vector<Entry> m_entries;
 };
 
-// Visits pixels from (0, 0) until the search finds none left, writing the reached positions;
-// gives the number of lifts written. An error on the way leaves the bitmap as it was.
+// Visits pixels from (0, 0) until the search finds none left, writing the reached positions,
+// then appends the footer block; gives the number of lifts written. An error on the way leaves
+// the bitmap as it was.
 // Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
 // lift flag.
 int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining,
@@ -210,6 +214,10 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
             form.stepGauge();
             form.refresh(ListBox::ListBox1);
         }
+        // Within the undo's reach: a program without its footer must not consume the bitmap.
+        for (const std::string &footerLine : core::footer(fields.travelHeight()))
+            form.append(ListBox::ListBox1, footerLine);
+        form.refresh(ListBox::ListBox1);
     } catch (...) {
         overwritten.undo();
         throw;
@@ -231,38 +239,51 @@ void generatePath(
     const double tolerance = core::positionTolerance(
             core::toDecimal(form.text(Field::Edit6), state.core.decimalSeparator));
 
-    form.clear(ListBox::ListBox1);
-    form.setText(Field::Edit7, "");
-    for (const std::string &line : core::traceHeader(form.text(Field::Edit5)))
-        form.append(ListBox::ListBox1, line);
-    form.setGaugeProgress(0);
-
+    // Before anything changes: what the walk needs must fit beside what the process holds,
+    // less the listing that the run empties first.
     const core::Bitmap &bitmap = state.core.bitmap;
-    preview.show(bitmap.width() + 8, bitmap.height() + 18, texts::windowTitle, 0, 0);
-    preview.draw(bitmap);
-    form.setEnabled(Button::Button1, false);
-    form.setEnabled(Button::Button2, false);
-    form.setEnabled(Button::Button3, false);
-    form.setText(Field::Edit7, texts::working);
-    form.repaintNow(Field::Edit7);
+    const std::uint64_t needed = estimateWalkBytes(form, state.core,
+            foregroundCount(bitmap, core::backgroundValue(bitmap)),
+            preview.drawBytes(bitmap.width(), bitmap.height()));
+    core::requireMemory(needed, form.lines(ListBox::ListBox1).memoryBytes());
 
-    int zMoves = 0;
-    try {
-        zMoves = walk(form, preview, state, remaining, tolerance);
-    } catch (...) {
-        // Leave the window usable again: the bitmap is still loaded, so it may be generated
-        // once more, but there is no complete program to save.
+    // Leaves the window usable again after an error: the bitmap is as it was loaded, so it may
+    // be generated once more, but there is no complete program to save.
+    auto recover = [&] {
         preview.hide();
         form.setEnabled(Button::Button1, true);
         form.setEnabled(Button::Button2, true);
         form.setEnabled(Button::Button3, false);
         form.setText(Field::Edit7, "");
+    };
+
+    int zMoves = 0;
+    try {
+        form.clear(ListBox::ListBox1);
+        form.setText(Field::Edit7, "");
+        for (const std::string &line : core::traceHeader(form.text(Field::Edit5)))
+            form.append(ListBox::ListBox1, line);
+        form.setGaugeProgress(0);
+
+        preview.show(bitmap.width() + 8, bitmap.height() + 18, texts::windowTitle, 0, 0);
+        preview.draw(bitmap);
+        form.setEnabled(Button::Button1, false);
+        form.setEnabled(Button::Button2, false);
+        form.setEnabled(Button::Button3, false);
+        form.setText(Field::Edit7, texts::working);
+        form.repaintNow(Field::Edit7);
+
+        zMoves = walk(form, preview, state, remaining, tolerance);
+    } catch (const std::bad_alloc &) {
+        const std::optional<std::uint64_t> usable = core::memoryProbe().figures().usable();
+        form.clear(ListBox::ListBox1);
+        recover();
+        throw core::allocationFailed(needed, usable);
+    } catch (...) {
+        recover();
         throw;
     }
 
-    for (const std::string &line : core::footer(form.text(Field::Edit4)))
-        form.append(ListBox::ListBox1, line);
-    form.refresh(ListBox::ListBox1);
     preview.hide();
     // The run has consumed the bitmap: only a new load enables generating again.
     form.setEnabled(Button::Button1, true);
