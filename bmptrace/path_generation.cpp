@@ -94,18 +94,6 @@ private:
     std::optional<std::string> m_travelLine;
 };
 
-std::int64_t foregroundCount(const core::Bitmap &bitmap, int background)
-{
-    const std::size_t pixels =
-            static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height());
-    const core::Colour *colours = bitmap.data();
-    std::int64_t count = 0;
-    for (std::size_t i = 0; i < pixels; ++i)
-        if (core::isForeground(core::redOf(colours[i]), background))
-            ++count;
-    return count;
-}
-
 // The pixels a walk has overwritten, with the colours they had, so that a walk that fails can
 // give the bitmap back as it found it. Room for every visit is taken before the walk begins, so
 // that recording one never allocates and undoing never fails.
@@ -155,7 +143,7 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
 {
     core::Bitmap &bitmap = state.core.bitmap;
     const int background = core::backgroundValue(bitmap);
-    const std::int64_t foreground = foregroundCount(bitmap, background);
+    const std::int64_t foreground = foregroundPixels(bitmap, background);
     form.setGaugeMaximum(foreground);
 
     remaining.rebuild(bitmap, background);
@@ -242,8 +230,7 @@ void generatePath(
     // Before anything changes: what the walk needs must fit beside what the process holds,
     // less the listing that the run empties first.
     const core::Bitmap &bitmap = state.core.bitmap;
-    const std::uint64_t needed = estimateWalkBytes(form, state.core,
-            foregroundCount(bitmap, core::backgroundValue(bitmap)),
+    const std::uint64_t needed = estimateWalkBytes(form, state.core, core::backgroundValue(bitmap),
             preview.drawBytes(bitmap.width(), bitmap.height()));
     core::requireMemory(needed, form.lines(ListBox::ListBox1).memoryBytes());
 

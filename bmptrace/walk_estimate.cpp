@@ -9,9 +9,9 @@
 #include "core/sampling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bmptrace {
 
@@ -19,21 +19,68 @@ namespace {
 
 using core::Field;
 
-// At most the length of a position's words anywhere on the work: a position word of the
-// largest magnitude written whole, with room for a sign and three decimals.
-std::optional<std::uint64_t> positionBound(const core::FormPort &form, const core::CoreState &state)
+// The foreground pixels of each column and of each row.
+struct Counts
+{
+    std::vector<std::uint64_t> columns;
+    std::vector<std::uint64_t> rows;
+    std::uint64_t total = 0;
+};
+
+Counts countForeground(const core::Bitmap &bitmap, int background)
+{
+    Counts counts;
+    counts.columns.assign(static_cast<std::size_t>(bitmap.width()), 0);
+    counts.rows.assign(static_cast<std::size_t>(bitmap.height()), 0);
+    const core::Colour *colour = bitmap.data();
+    for (int row = 0; row < bitmap.height(); ++row)
+        for (int column = 0; column < bitmap.width(); ++column, ++colour)
+            if (core::isForeground(core::redOf(*colour), background)) {
+                ++counts.columns[static_cast<std::size_t>(column)];
+                ++counts.rows[static_cast<std::size_t>(row)];
+                ++counts.total;
+            }
+    return counts;
+}
+
+// The length of the position words of every foreground pixel, added up, and the longest of
+// them; nothing when the work size does not convert (the walk then stops before its first
+// line).
+struct Positions
+{
+    std::uint64_t total = 0;
+    std::uint64_t longest = 0;
+};
+
+std::optional<Positions> positions(
+        const core::FormPort &form, const core::CoreState &state, const Counts &counts)
 {
     const int width = state.bitmap.width();
     const int height = state.bitmap.height();
     try {
         const int workWidth = core::toInt(form.text(Field::Edit1));
         const int workHeight = core::toInt(form.text(Field::Edit2));
-        // Machine positions are linear in the column and the row: the largest lie at the ends.
-        const double x = std::max(std::fabs(core::machineX(0, workWidth, width)),
-                std::fabs(core::machineX(width - 1, workWidth, width)));
-        const double y = std::max(std::fabs(core::machineY(0, workHeight, height)),
-                std::fabs(core::machineY(height - 1, workHeight, height)));
-        return core::xWord(std::ceil(x)).size() + 5 + 1 + core::yWord(std::ceil(y)).size() + 5;
+        Positions positions;
+        std::uint64_t longestX = 0;
+        std::uint64_t longestY = 0;
+        // Only the columns and rows that hold foreground pixels are ever written.
+        for (int column = 0; column < width; ++column)
+            if (const std::uint64_t pixels = counts.columns[static_cast<std::size_t>(column)]) {
+                const std::uint64_t length =
+                        core::xWord(core::machineX(column, workWidth, width)).size();
+                positions.total += pixels * length;
+                longestX = std::max(longestX, length);
+            }
+        for (int row = 0; row < height; ++row)
+            if (const std::uint64_t pixels = counts.rows[static_cast<std::size_t>(row)]) {
+                const std::uint64_t length =
+                        core::yWord(core::machineY(row, workHeight, height)).size();
+                positions.total += pixels * length;
+                longestY = std::max(longestY, length);
+            }
+        positions.total += counts.total; // the blank between the words
+        positions.longest = longestX + 1 + longestY;
+        return positions;
     } catch (const core::Error &) {
         return std::nullopt;
     }
@@ -41,32 +88,48 @@ std::optional<std::uint64_t> positionBound(const core::FormPort &form, const cor
 
 } // namespace
 
-std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
-        std::int64_t foreground, std::uint64_t previewBytes)
+std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background)
 {
-    const auto pixels = static_cast<std::uint64_t>(std::max<std::int64_t>(foreground, 0));
+    const std::size_t pixels =
+            static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height());
+    const core::Colour *colours = bitmap.data();
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (core::isForeground(core::redOf(colours[i]), background))
+            ++count;
+    return count;
+}
+
+std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
+        int background, std::uint64_t previewBytes)
+{
+    const Counts counts = countForeground(state.bitmap, background);
     std::uint64_t lines = 0;
     std::uint64_t text = 0;
     std::uint64_t longest = 0;
-    auto add = [&](std::uint64_t count, std::uint64_t length) {
-        lines += count;
-        text += count * length;
-        longest = std::max(longest, length);
-    };
-    for (const std::string &line : core::traceHeader(form.text(Field::Edit5)))
-        add(1, line.size());
-    if (const std::optional<std::uint64_t> position = positionBound(form, state)) {
-        const std::string travel = core::travelLine(form.text(Field::Edit4));
-        const std::string word = core::fullDepthWord(form.text(Field::Edit3));
-        add(pixels, travel.size());
-        add(pixels, *position);
-        add(pixels, word.size() + 1 + *position);
-        for (const std::string &line : core::footer(form.text(Field::Edit4)))
-            add(1, line.size());
+    for (const std::string &line : core::traceHeader(form.text(Field::Edit5))) {
+        ++lines;
+        text += line.size();
+        longest = std::max<std::uint64_t>(longest, line.size());
+    }
+    if (const std::optional<Positions> words = positions(form, state, counts)) {
+        // Every written position: the travel line, its words alone, and its cutting line,
+        // whose depth word is the full-depth word (every pixel but (0, 0), which is never
+        // written, reads as background when it is reached).
+        const std::uint64_t travel = core::travelLine(form.text(Field::Edit4)).size();
+        const std::uint64_t word = core::fullDepthWord(form.text(Field::Edit3)).size();
+        lines += 3 * counts.total;
+        text += counts.total * (travel + word + 1) + 2 * words->total;
+        longest = std::max({ longest, travel, word + 1 + words->longest });
+        for (const std::string &line : core::footer(form.text(Field::Edit4))) {
+            ++lines;
+            text += line.size();
+            longest = std::max<std::uint64_t>(longest, line.size());
+        }
     }
     return core::Listing::bytesFor(lines, text, longest)
             + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
-            + (pixels + 1) * bytesPerVisit + previewBytes;
+            + (counts.total + 1) * bytesPerVisit + previewBytes;
 }
 
 } // namespace bmptrace

@@ -175,7 +175,7 @@ std::string mebibytes(std::uint64_t bytes)
 
 std::string figuresText(std::uint64_t needed, std::optional<std::uint64_t> usable)
 {
-    std::string text = "the program needs about " + mebibytes(needed);
+    std::string text = "the G-code program needs about " + mebibytes(needed);
     if (usable)
         text += ", and this process may use only " + mebibytes(*usable);
     return text + ".";

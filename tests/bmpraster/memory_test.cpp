@@ -198,7 +198,8 @@ TEST(RasterMemory, aFailedAllocationLeavesNoProgramToSave)
             raster.generate();
             ADD_FAILURE() << "no error";
         } catch (const core::MemoryError &error) {
-            EXPECT_EQ(std::string(error.what()).rfind("Out of memory: the program needs about ", 0),
+            EXPECT_EQ(std::string(error.what())
+                              .rfind("Out of memory: the G-code program needs about ", 0),
                     0u)
                     << error.what();
         }

@@ -154,7 +154,8 @@ TEST(WalkFailure, aFailedWalkGivesTheBitmapBackAndARetryWritesTheFreshProgram)
             ADD_FAILURE() << "no error";
         } catch (const core::MemoryError &error) {
             EXPECT_NE(c.appendFailsAt, 0);
-            EXPECT_EQ(std::string(error.what()).rfind("Out of memory: the program needs about ", 0),
+            EXPECT_EQ(std::string(error.what())
+                              .rfind("Out of memory: the G-code program needs about ", 0),
                     0u)
                     << error.what();
             EXPECT_TRUE(trace.form.lines(ListBox::ListBox1).empty());
@@ -182,8 +183,7 @@ TEST(WalkFailure, whatDoesNotFitIsRefusedBeforeAnythingChanges)
     trace.form.FakeForm::append(ListBox::ListBox1, "Vorlix Használata");
     trace.form.setText(Field::Edit7, "Legkisebb marófej átmérő: 2 mm");
     trace.form.recording = true;
-    const std::uint64_t needed = bmptrace::estimateWalkBytes(
-            trace.form, trace.state.core, foregroundOf(trace.state.core.bitmap), 0);
+    const std::uint64_t needed = bmptrace::estimateWalkBytes(trace.form, trace.state.core, 255, 0);
     FakeMemory memory(needed - 1 - trace.form.lines(ListBox::ListBox1).memoryBytes());
 
     EXPECT_THROW(trace.run(), core::MemoryError);
@@ -217,7 +217,7 @@ TEST(WalkFailure, theEstimateCoversTheWalksLinesAtTheirMost)
         trace.form.set(Field::Edit1, "2147483647");
         const std::int64_t foreground = foregroundOf(trace.state.core.bitmap);
         const std::uint64_t estimate =
-                bmptrace::estimateWalkBytes(trace.form, trace.state.core, foreground, 0);
+                bmptrace::estimateWalkBytes(trace.form, trace.state.core, 255, 0);
 
         trace.run();
 

@@ -62,7 +62,8 @@ TEST(MemoryBudget, refusesWhatDoesNotFitWithBothFigures)
         FAIL() << "no error";
     } catch (const core::MemoryError &error) {
         EXPECT_STREQ(error.what(),
-                "Not enough memory: the program needs about 41 MiB, and this process may use "
+                "Not enough memory: the G-code program needs about 41 MiB, and this process may "
+                "use "
                 "only 40 MiB. Nothing has been changed.");
     }
     EXPECT_NO_THROW(core::requireMemory(40 * mib));
@@ -87,10 +88,11 @@ TEST(MemoryBudget, theFakeStandsInOnlyWhileItLives)
 TEST(MemoryBudget, aFailedAllocationSaysTheSameFigures)
 {
     EXPECT_STREQ(core::allocationFailed(6712 * mib, 3890 * mib).what(),
-            "Out of memory: the program needs about 6712 MiB, and this process may use only "
+            "Out of memory: the G-code program needs about 6712 MiB, and this process may use only "
             "3890 MiB. The program was not made; what had been made of it is freed.");
     EXPECT_STREQ(core::allocationFailed(mib + 1, std::nullopt).what(),
-            "Out of memory: the program needs about 2 MiB. The program was not made; what had "
+            "Out of memory: the G-code program needs about 2 MiB. The program was not made; what "
+            "had "
             "been made of it is freed.");
 }
 
