@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,15 +108,32 @@ bool followPixels(const core::FormPort &form, const core::CoreState &state, List
             converted([&] { return core::toInt(form.text(Field::Edit2)); });
     if (!workWidth || !workHeight)
         return false;
-    std::vector<std::uint32_t> xLengths(static_cast<std::size_t>(width));
-    for (int column = 0; column < width; ++column) {
-        std::string word = core::xWord(core::machineX(column, *workWidth, width));
-        xLengths[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(word.size());
-    }
-    std::vector<std::uint32_t> yLengths(static_cast<std::size_t>(height));
-    for (int row = 0; row < height; ++row) {
-        std::string word = core::yWord(core::machineY(row, *workHeight, height));
-        yLengths[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(word.size());
+    // Exact lengths cost a word per column and per row, as the pass itself makes them: up to
+    // this many; beyond, the longest words anywhere on the work stand in for all (a word of
+    // the largest magnitude written whole, with room for a sign and three decimals).
+    constexpr std::int64_t mostWords = 1 << 18;
+    const bool exact = static_cast<std::int64_t>(width) + height <= mostWords;
+    std::vector<std::uint32_t> xLengths;
+    std::vector<std::uint32_t> yLengths;
+    std::uint64_t xBound = 0;
+    std::uint64_t yBound = 0;
+    if (exact) {
+        xLengths.resize(static_cast<std::size_t>(width));
+        for (int column = 0; column < width; ++column)
+            xLengths[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(
+                    core::xWord(core::machineX(column, *workWidth, width)).size());
+        yLengths.resize(static_cast<std::size_t>(height));
+        for (int row = 0; row < height; ++row)
+            yLengths[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(
+                    core::yWord(core::machineY(row, *workHeight, height)).size());
+    } else {
+        // Machine positions are linear in the column and the row: the largest lie at the ends.
+        const double x = std::max(std::fabs(core::machineX(0, *workWidth, width)),
+                std::fabs(core::machineX(width - 1, *workWidth, width)));
+        const double y = std::max(std::fabs(core::machineY(0, *workHeight, height)),
+                std::fabs(core::machineY(height - 1, *workHeight, height)));
+        xBound = core::xWord(std::ceil(x)).size() + 5;
+        yBound = core::yWord(std::ceil(y)).size() + 5;
     }
 
     const std::string travelHeight = form.text(Field::Edit4);
@@ -143,10 +162,12 @@ bool followPixels(const core::FormPort &form, const core::CoreState &state, List
     const int backgroundValue = core::backgroundValue(bitmap);
     for (int row = 0; row < height; ++row) {
         const bool rightward = row % 2 == 0;
-        const std::uint64_t yLength = yLengths[static_cast<std::size_t>(row)];
+        const std::uint64_t yLength = exact ? yLengths[static_cast<std::size_t>(row)] : yBound;
         for (int step = 0; step < width; ++step) {
             const int column = rightward ? step : width - 1 - step;
-            const std::uint64_t position = xLengths[static_cast<std::size_t>(column)] + 1 + yLength;
+            const std::uint64_t xLength =
+                    exact ? xLengths[static_cast<std::size_t>(column)] : xBound;
+            const std::uint64_t position = xLength + 1 + yLength;
             const int grey = bitmap.red(column, row);
             if (grey == backgroundValue) {
                 listings.line(background.size(), backgroundKind);
@@ -176,6 +197,9 @@ std::uint64_t estimateBytes(const core::FormPort &form, const core::CoreState &s
         complete = followPixels(form, state, listings);
     } catch (const core::Error &) {
         // Where the pass fails to map the work, it has appended nothing beyond the header.
+    } catch (const std::bad_alloc &) {
+        // Not even the estimate's tables fit; the pass needs more than they, and its own
+        // failed allocation ends in the same box.
     }
     if (complete) {
         for (const std::string &line : core::footer(form.text(Field::Edit4)))

@@ -9,6 +9,8 @@
 #include "core/sampling.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +22,11 @@ namespace {
 using core::Field;
 
 // The foreground pixels of each column and of each row.
+// A column holds at most the bitmap's height, a row at most its width: both fit 32 bits.
 struct Counts
 {
-    std::vector<std::uint64_t> columns;
-    std::vector<std::uint64_t> rows;
+    std::vector<std::uint32_t> columns;
+    std::vector<std::uint32_t> rows;
     std::uint64_t total = 0;
 };
 
@@ -86,6 +89,32 @@ std::optional<Positions> positions(
     }
 }
 
+// The same without the counts, for a bitmap so wide or high that they do not fit: every
+// position counts with the longest words anywhere on the work, a position word of the largest
+// magnitude written whole with room for a sign and three decimals.
+std::optional<Positions> positionsBound(
+        const core::FormPort &form, const core::CoreState &state, std::uint64_t foreground)
+{
+    const int width = state.bitmap.width();
+    const int height = state.bitmap.height();
+    try {
+        const int workWidth = core::toInt(form.text(Field::Edit1));
+        const int workHeight = core::toInt(form.text(Field::Edit2));
+        // Machine positions are linear in the column and the row: the largest lie at the ends.
+        const double x = std::max(std::fabs(core::machineX(0, workWidth, width)),
+                std::fabs(core::machineX(width - 1, workWidth, width)));
+        const double y = std::max(std::fabs(core::machineY(0, workHeight, height)),
+                std::fabs(core::machineY(height - 1, workHeight, height)));
+        Positions positions;
+        positions.longest =
+                core::xWord(std::ceil(x)).size() + 5 + 1 + core::yWord(std::ceil(y)).size() + 5;
+        positions.total = foreground * positions.longest;
+        return positions;
+    } catch (const core::Error &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background)
@@ -103,7 +132,20 @@ std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background)
 std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
         int background, std::uint64_t previewBytes)
 {
-    const Counts counts = countForeground(state.bitmap, background);
+    // Exact lengths cost a word per column and per row: up to this many, a small part of the
+    // walk; beyond, and when the counts do not fit, the longest words stand in for all.
+    constexpr std::int64_t mostWords = 1 << 18;
+    std::optional<Counts> counts;
+    if (static_cast<std::int64_t>(state.bitmap.width()) + state.bitmap.height() <= mostWords) {
+        try {
+            counts = countForeground(state.bitmap, background);
+        } catch (const std::bad_alloc &) {
+            // Counted again below without them.
+        }
+    }
+    const std::uint64_t foreground = counts
+            ? counts->total
+            : static_cast<std::uint64_t>(foregroundPixels(state.bitmap, background));
     std::uint64_t lines = 0;
     std::uint64_t text = 0;
     std::uint64_t longest = 0;
@@ -112,14 +154,16 @@ std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreStat
         text += line.size();
         longest = std::max<std::uint64_t>(longest, line.size());
     }
-    if (const std::optional<Positions> words = positions(form, state, counts)) {
+    const std::optional<Positions> words =
+            counts ? positions(form, state, *counts) : positionsBound(form, state, foreground);
+    if (words) {
         // Every written position: the travel line, its words alone, and its cutting line,
         // whose depth word is the full-depth word (every pixel but (0, 0), which is never
         // written, reads as background when it is reached).
         const std::uint64_t travel = core::travelLine(form.text(Field::Edit4)).size();
         const std::uint64_t word = core::fullDepthWord(form.text(Field::Edit3)).size();
-        lines += 3 * counts.total;
-        text += counts.total * (travel + word + 1) + 2 * words->total;
+        lines += 3 * foreground;
+        text += foreground * (travel + word + 1) + 2 * words->total;
         longest = std::max({ longest, travel, word + 1 + words->longest });
         for (const std::string &line : core::footer(form.text(Field::Edit4))) {
             ++lines;
@@ -129,7 +173,7 @@ std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreStat
     }
     return core::Listing::bytesFor(lines, text, longest)
             + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
-            + (counts.total + 1) * bytesPerVisit + previewBytes;
+            + (foreground + 1) * bytesPerVisit + previewBytes;
 }
 
 } // namespace bmptrace
