@@ -94,9 +94,10 @@ private:
     std::optional<std::string> m_travelLine;
 };
 
-// The pixels a walk has overwritten, with the colours they had, so that a walk that fails can
-// give the bitmap back as it found it. Room for every visit is taken before the walk begins, so
-// that recording one never allocates and undoing never fails.
+// The pixels a walk has overwritten, with the colours they had: unless the walk keeps them,
+// they are given back as they were when the log goes, so that a walk that fails leaves the
+// bitmap as it found it. Room for every visit is taken before the walk begins, so that
+// recording one never allocates and undoing never fails.
 class OverwriteLog
 {
 public:
@@ -106,19 +107,23 @@ public:
         m_entries.reserve(static_cast<std::size_t>(foreground) + 1);
     }
 
+    OverwriteLog(const OverwriteLog &) = delete;
+    OverwriteLog &operator=(const OverwriteLog &) = delete;
+
+    ~OverwriteLog()
+    {
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+            m_bitmap.setColour(entry->pixel.column, entry->pixel.row, entry->colour);
+    }
+
     void overwrite(Pixel pixel, core::Colour colour)
     {
         m_entries.push_back({ pixel, m_bitmap.colour(pixel.column, pixel.row) });
         m_bitmap.setColour(pixel.column, pixel.row, colour);
     }
 
-    // Puts back every overwritten pixel, the latest first.
-    void undo() noexcept
-    {
-        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
-            m_bitmap.setColour(entry->pixel.column, entry->pixel.row, entry->colour);
-        m_entries.clear();
-    }
+    // The walk has finished: the overwritten pixels stay overwritten.
+    void keep() noexcept { m_entries.clear(); }
 
 private:
     struct Entry
@@ -126,7 +131,6 @@ private:
         Pixel pixel;
         core::Colour colour;
     };
-
     static_assert(sizeof(Entry) == bytesPerVisit, "the estimate counts what a visit records");
 
     core::Bitmap &m_bitmap;
@@ -159,57 +163,53 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
     std::string position;
     std::string line;
     bool found = true;
-    try {
-        while (found) {
-            // The flag is the one the search left for the way to this pixel.
-            liftOwed = liftOwed || state.search.liftFlag();
-            const int grey = core::greyValue(bitmap, current.column, current.row);
-            const double x = core::machineX(current.column, fields.workWidth(), bitmap.width());
-            const double y = core::machineY(current.row, fields.workHeight(), bitmap.height());
-            if (state.core.moveFilter.passes(x, y, tolerance)) {
-                if (grey == background) {
-                    word = fields.fullDepthWord();
-                } else {
-                    word = core::depthWord(
-                            core::depthFor(grey, fields.cutDepth()), fields.travelHeight());
-                    core::replaceCommas(word);
-                }
-                position = core::positionWords(x, y);
-                core::replaceCommas(position);
-                // Column 0 (and a work size of 0) is never written, though it was emitted.
-                if (x != 0.0 && y != 0.0) {
-                    if (liftOwed) {
-                        ++zMoves;
-                        form.append(ListBox::ListBox1, fields.travelLine());
-                        form.append(ListBox::ListBox1, position);
-                        liftOwed = false;
-                    }
-                    line.assign(word);
-                    line += ' ';
-                    line += position;
-                    form.append(ListBox::ListBox1, line);
-                }
+    while (found) {
+        // The flag is the one the search left for the way to this pixel.
+        liftOwed = liftOwed || state.search.liftFlag();
+        const int grey = core::greyValue(bitmap, current.column, current.row);
+        const double x = core::machineX(current.column, fields.workWidth(), bitmap.width());
+        const double y = core::machineY(current.row, fields.workHeight(), bitmap.height());
+        if (state.core.moveFilter.passes(x, y, tolerance)) {
+            if (grey == background) {
+                word = fields.fullDepthWord();
+            } else {
+                word = core::depthWord(
+                        core::depthFor(grey, fields.cutDepth()), fields.travelHeight());
+                core::replaceCommas(word);
             }
-
-            const SearchResult result = state.search.next(bitmap, remaining, current, background,
-                    form.checked(core::Box::CheckBox1), form.checked(core::Box::CheckBox2));
-            found = result.found;
-            current = result.next;
-            // The bitmap itself records that the walk has been here.
-            overwritten.overwrite(current, core::greyColour(background));
-            remaining.erase(current);
-            preview.paint(current.column, current.row, visitedColour);
-            form.stepGauge();
-            form.refresh(ListBox::ListBox1);
+            position = core::positionWords(x, y);
+            core::replaceCommas(position);
+            // Column 0 (and a work size of 0) is never written, though it was emitted.
+            if (x != 0.0 && y != 0.0) {
+                if (liftOwed) {
+                    ++zMoves;
+                    form.append(ListBox::ListBox1, fields.travelLine());
+                    form.append(ListBox::ListBox1, position);
+                    liftOwed = false;
+                }
+                line.assign(word);
+                line += ' ';
+                line += position;
+                form.append(ListBox::ListBox1, line);
+            }
         }
-        // Within the undo's reach: a program without its footer must not consume the bitmap.
-        for (const std::string &footerLine : core::footer(fields.travelHeight()))
-            form.append(ListBox::ListBox1, footerLine);
+
+        const SearchResult result = state.search.next(bitmap, remaining, current, background,
+                form.checked(core::Box::CheckBox1), form.checked(core::Box::CheckBox2));
+        found = result.found;
+        current = result.next;
+        // The bitmap itself records that the walk has been here.
+        overwritten.overwrite(current, core::greyColour(background));
+        remaining.erase(current);
+        preview.paint(current.column, current.row, visitedColour);
+        form.stepGauge();
         form.refresh(ListBox::ListBox1);
-    } catch (...) {
-        overwritten.undo();
-        throw;
     }
+    // Before the log lets go: a program without its footer must not consume the bitmap.
+    for (const std::string &footerLine : core::footer(fields.travelHeight()))
+        form.append(ListBox::ListBox1, footerLine);
+    form.refresh(ListBox::ListBox1);
+    overwritten.keep();
     return zMoves;
 }
 
