@@ -118,8 +118,8 @@ void runCase(const std::string &name, const std::function<Outcome()> &body)
             seconds, lines, peak / 1048576.0, perLine, note);
     if (estimate > 0 && commandPeak > 0) {
         // The estimate covers what the generate command allocates, from its start to its end.
-        std::printf("%-44s estimate %8.1f MiB beside the command's peak %8.1f MiB: %+.1f %%\n",
-                "", estimate / 1048576.0, commandPeak / 1048576.0,
+        std::printf("%-44s estimate %8.1f MiB beside the command's peak %8.1f MiB: %+.1f %%\n", "",
+                estimate / 1048576.0, commandPeak / 1048576.0,
                 100.0 * static_cast<double>(estimate - commandPeak) / commandPeak);
     }
     std::fflush(stdout);
