@@ -1,7 +1,10 @@
 #include "headless_cases.h"
 
+#include "bmpraster/raster_estimate.h"
 #include "bmpraster/raster_generation.h"
 #include "bmptrace/path_generation.h"
+#include "bmptrace/walk_estimate.h"
+#include "core/sampling.h"
 #include "core/saving.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
@@ -40,14 +43,18 @@ Outcome rasterHeadless(core::Bitmap bitmap, bool blackDeepest, const std::string
     const long long fixedBytes = bitmapBytes(bitmap);
     state.bitmap = std::move(bitmap);
     state.hasBitmap = true;
+    const long long estimate = static_cast<long long>(bmpraster::estimateBytes(form, state));
+    const long long before = startPeak();
     const double start = now();
     bmpraster::generate(form, dialogs, state);
+    const long long commandPeak = peakSince(before);
     core::writeListing(savePath, form.lines(core::ListBox::ListBox2));
     const double seconds = now() - start;
     const long long program = static_cast<long long>(form.lines(core::ListBox::ListBox1).size());
     const long long saved = static_cast<long long>(form.lines(core::ListBox::ListBox2).size());
-    return {seconds, program + saved, fixedBytes,
-        std::to_string(program) + " generated, " + std::to_string(saved) + " saved"};
+    return { seconds, program + saved, fixedBytes,
+        std::to_string(program) + " generated, " + std::to_string(saved) + " saved", estimate,
+        commandPeak };
 }
 
 Outcome traceHeadless(core::Bitmap bitmap, const std::string &savePath)
@@ -59,12 +66,17 @@ Outcome traceHeadless(core::Bitmap bitmap, const std::string &savePath)
     const long long fixedBytes = bitmapBytes(bitmap);
     state.core.bitmap = std::move(bitmap);
     state.core.hasBitmap = true;
+    const core::Bitmap &current = state.core.bitmap;
+    const long long estimate = static_cast<long long>(
+            bmptrace::estimateWalkBytes(form, state.core, core::backgroundValue(current), 0));
+    const long long before = startPeak();
     const double start = now();
     bmptrace::generatePath(form, preview, state);
+    const long long commandPeak = peakSince(before);
     core::writeListing(savePath, form.lines(core::ListBox::ListBox1));
     const double seconds = now() - start;
     const long long lines = static_cast<long long>(form.lines(core::ListBox::ListBox1).size());
-    return {seconds, lines, fixedBytes, form.text(core::Field::Edit7)};
+    return { seconds, lines, fixedBytes, form.text(core::Field::Edit7), estimate, commandPeak };
 }
 
 Outcome traceIndexedAgainstLiteral(const core::Bitmap &bitmap)
@@ -102,8 +114,8 @@ Outcome traceIndexedAgainstLiteral(const core::Bitmap &bitmap)
     std::snprintf(note, sizeof note, "indexed %.3f s, literal %.3f s: %.0fx faster, %s",
             indexed.seconds, literal.seconds, literal.seconds / indexed.seconds,
             identical ? "identical programs" : "PROGRAMS DIFFER");
-    return {indexed.seconds + literal.seconds, static_cast<long long>(a.size()),
-        2 * bitmapBytes(bitmap), note};
+    return { indexed.seconds + literal.seconds, static_cast<long long>(a.size()),
+        2 * bitmapBytes(bitmap), note };
 }
 
 } // namespace bench

@@ -73,6 +73,12 @@ int main(int argc, char **argv)
             });
         }
     }
+    for (int size : traceSizes) {
+        if (quick && size > 1000)
+            continue;
+        const std::string name = "bmptrace " + std::to_string(size) + "² dots 5 apart";
+        bench::runCase(name, [&] { return bench::traceHeadless(bench::dotGrid(size), savePath); });
+    }
     std::printf("# through the real windows (offscreen): listings, gauge, status, preview live\n");
     for (int size : rasterSizes) {
         if (quick && size > 1000)

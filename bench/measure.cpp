@@ -22,6 +22,29 @@ long long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+long long startPeak()
+{
+    // "5" resets the high-water mark of resident memory to what is resident now.
+    if (FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
+    return residentBytes();
+}
+
+long long peakSince(long long start)
+{
+    long long peakKilobytes = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %lld kB", &peakKilobytes) == 1)
+                break;
+        std::fclose(status);
+    }
+    return peakKilobytes * 1024 - start;
+}
+
 namespace {
 
 std::string &caseFilter()
@@ -60,9 +83,9 @@ void runCase(const std::string &name, const std::function<Outcome()> &body)
         try {
             const long long baseline = residentBytes();
             const Outcome outcome = body();
-            std::snprintf(report, sizeof report, "%.3f %lld %lld %lld %s", outcome.seconds,
-                    outcome.lines,
-                    outcome.fixedBytes, baseline, outcome.note.c_str());
+            std::snprintf(report, sizeof report, "%.3f %lld %lld %lld %lld %lld %s",
+                    outcome.seconds, outcome.lines, outcome.fixedBytes, baseline,
+                    outcome.estimateBytes, outcome.commandPeakBytes, outcome.note.c_str());
         } catch (const std::exception &error) {
             std::snprintf(report, sizeof report, "error %s", error.what());
         }
@@ -76,23 +99,29 @@ void runCase(const std::string &name, const std::function<Outcome()> &body)
         report.append(buffer, static_cast<std::size_t>(got));
     close(channel[0]);
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     wait4(child, &status, 0, &usage);
 
     double seconds = 0;
-    long long lines = 0, fixedBytes = 0, baseline = 0;
+    long long lines = 0, fixedBytes = 0, baseline = 0, estimate = 0, commandPeak = 0;
     char note[256] = "";
-    if (std::sscanf(report.c_str(), "%lf %lld %lld %lld %255[^\n]", &seconds, &lines,
-                &fixedBytes, &baseline, note)
-            < 4) {
+    if (std::sscanf(report.c_str(), "%lf %lld %lld %lld %lld %lld %255[^\n]", &seconds, &lines,
+                &fixedBytes, &baseline, &estimate, &commandPeak, note)
+            < 6) {
         std::printf("%-44s failed: %s\n", name.c_str(), report.c_str());
         return;
     }
     const long long peak = static_cast<long long>(usage.ru_maxrss) * 1024;
-    const double perLine
-            = lines > 0 ? static_cast<double>(peak - baseline - fixedBytes) / lines : 0.0;
+    const double perLine =
+            lines > 0 ? static_cast<double>(peak - baseline - fixedBytes) / lines : 0.0;
     std::printf("%-44s %8.3f s %10lld lines %8.1f MiB peak %6.1f B/line  %s\n", name.c_str(),
             seconds, lines, peak / 1048576.0, perLine, note);
+    if (estimate > 0 && commandPeak > 0) {
+        // The estimate covers what the generate command allocates, from its start to its end.
+        std::printf("%-44s estimate %8.1f MiB beside the command's peak %8.1f MiB: %+.1f %%\n", "",
+                estimate / 1048576.0, commandPeak / 1048576.0,
+                100.0 * static_cast<double>(estimate - commandPeak) / commandPeak);
+    }
     std::fflush(stdout);
 }
 

@@ -13,10 +13,15 @@ struct Outcome
     long long lines = 0;
     long long fixedBytes = 0;
     std::string note;
+    // What the command estimated it would allocate before it began, and the peak of what it
+    // did allocate (resident memory above the start of the command); 0 where none was made.
+    long long estimateBytes = 0;
+    long long commandPeakBytes = 0;
 };
 
 // Runs the case in a child process of its own, so that its peak memory is its own, and prints
-// one line: name, wall time, lines, peak memory, memory per line above the bitmap.
+// one line: name, wall time, lines, peak memory, memory per line above the bitmap, and where
+// the command estimated its memory, that estimate beside the peak above the bitmap.
 void runCase(const std::string &name, const std::function<Outcome()> &body);
 
 // From now on runCase runs only the cases whose name contains text.
@@ -24,6 +29,11 @@ void onlyCasesContaining(const std::string &text);
 
 // Resident memory of this process now, in bytes.
 long long residentBytes();
+
+// Measures the peak of resident memory from now on: resets the system's high-water mark and
+// gives the resident bytes now. peakSince then gives the peak above them.
+long long startPeak();
+long long peakSince(long long start);
 
 // Seconds since an arbitrary start, monotonic.
 double now();

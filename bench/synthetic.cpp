@@ -64,4 +64,13 @@ core::Bitmap lineDrawing(int size, int strokes)
     return bitmap;
 }
 
+core::Bitmap dotGrid(int size)
+{
+    core::Bitmap bitmap(size, size);
+    for (int row = 2; row < size; row += 5)
+        for (int column = 2; column < size; column += 5)
+            bitmap.setColour(column, row, core::greyColour(0));
+    return bitmap;
+}
+
 } // namespace bench

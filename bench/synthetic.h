@@ -14,4 +14,8 @@ core::Bitmap gradient(int size);
 // out on a grid of cells so that they do not touch.
 core::Bitmap lineDrawing(int size, int strokes);
 
+// Single black pixels 5 apart on white: every one is reached by a jump that lifts the tool,
+// the most lines a walk writes per pixel.
+core::Bitmap dotGrid(int size);
+
 } // namespace bench

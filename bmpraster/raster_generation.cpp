@@ -1,15 +1,18 @@
 #include "raster_generation.h"
 
 #include "optimiser.h"
+#include "raster_estimate.h"
 #include "texts.h"
 
 #include "core/conversion.h"
 #include "core/gcode_text.h"
+#include "core/memory_budget.h"
 #include "core/sampling.h"
 #include "core/work_area.h"
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,8 +171,29 @@ void generate(core::FormPort &form, core::Dialogs &dialogs, core::CoreState &sta
         dialogs.message(texts::windowTitle, texts::openFirst);
         return;
     }
-    generateRaster(form, state);
-    optimise(form);
+    // Before anything changes: the listings must fit beside what the process holds, less the
+    // listings that the command empties first.
+    const std::uint64_t needed = estimateBytes(form, state);
+    core::requireMemory(needed,
+            form.lines(ListBox::ListBox1).memoryBytes()
+                    + form.lines(ListBox::ListBox2).memoryBytes());
+
+    // Only a complete program may stand in ListBox2, which is what is saved.
+    bool rasterDone = false;
+    try {
+        generateRaster(form, state);
+        rasterDone = true;
+        optimise(form);
+    } catch (const std::bad_alloc &) {
+        const std::optional<std::uint64_t> usable = core::memoryProbe().figures().usable();
+        form.clear(ListBox::ListBox2);
+        if (!rasterDone)
+            form.clear(ListBox::ListBox1);
+        throw core::allocationFailed(needed, usable);
+    } catch (...) {
+        form.clear(ListBox::ListBox2);
+        throw;
+    }
     core::showReadout(form, state);
 }
 

@@ -67,6 +67,15 @@ struct Candidate
 
 } // namespace
 
+std::uint64_t ForegroundIndex::bytesFor(int width, int height)
+{
+    const auto rows = static_cast<std::uint64_t>(height);
+    const auto words = static_cast<std::uint64_t>(wordsFor(width));
+    const auto summaryWords = static_cast<std::uint64_t>(wordsFor(wordsFor(width)));
+    return (rows * words + rows * summaryWords + static_cast<std::uint64_t>(wordsFor(height)))
+            * sizeof(std::uint64_t);
+}
+
 void ForegroundIndex::rebuild(const core::Bitmap &bitmap, int background)
 {
     m_width = bitmap.width();

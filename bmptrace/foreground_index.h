@@ -32,6 +32,9 @@ public:
     bool contains(Pixel pixel) const;
     bool empty() const { return m_count == 0; }
 
+    // The bytes the index holds for a bitmap of this size.
+    static std::uint64_t bytesFor(int width, int height);
+
 private:
     std::size_t wordAt(int column, int row) const;
     int nextInRow(int row, int column) const;

@@ -2,14 +2,18 @@
 
 #include "foreground_index.h"
 #include "texts.h"
+#include "walk_estimate.h"
 
 #include "core/conversion.h"
 #include "core/gcode_text.h"
+#include "core/memory_budget.h"
 #include "core/sampling.h"
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bmptrace {
 
@@ -90,20 +94,52 @@ private:
     std::optional<std::string> m_travelLine;
 };
 
-std::int64_t foregroundCount(const core::Bitmap &bitmap, int background)
+// The pixels a walk has overwritten, with the colours they had: unless the walk keeps them,
+// they are given back as they were when the log goes, so that a walk that fails leaves the
+// bitmap as it found it. Room for every visit is taken before the walk begins, so that
+// recording one never allocates and undoing never fails.
+class OverwriteLog
 {
-    const std::size_t pixels =
-            static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height());
-    const core::Colour *colours = bitmap.data();
-    std::int64_t count = 0;
-    for (std::size_t i = 0; i < pixels; ++i)
-        if (core::isForeground(core::redOf(colours[i]), background))
-            ++count;
-    return count;
-}
+public:
+    OverwriteLog(core::Bitmap &bitmap, std::int64_t foreground) : m_bitmap(bitmap)
+    {
+        // A walk visits every foreground pixel at most once, and ends with one more visit.
+        m_entries.reserve(static_cast<std::size_t>(foreground) + 1);
+    }
 
-// Visits pixels from (0, 0) until the search finds none left, writing the reached positions;
-// gives the number of lifts written.
+    OverwriteLog(const OverwriteLog &) = delete;
+    OverwriteLog &operator=(const OverwriteLog &) = delete;
+
+    ~OverwriteLog()
+    {
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+            m_bitmap.setColour(entry->pixel.column, entry->pixel.row, entry->colour);
+    }
+
+    void overwrite(Pixel pixel, core::Colour colour)
+    {
+        m_entries.push_back({ pixel, m_bitmap.colour(pixel.column, pixel.row) });
+        m_bitmap.setColour(pixel.column, pixel.row, colour);
+    }
+
+    // The walk has finished: the overwritten pixels stay overwritten.
+    void keep() noexcept { m_entries.clear(); }
+
+private:
+    struct Entry
+    {
+        Pixel pixel;
+        core::Colour colour;
+    };
+    static_assert(sizeof(Entry) == bytesPerVisit, "the estimate counts what a visit records");
+
+    core::Bitmap &m_bitmap;
+    std::vector<Entry> m_entries;
+};
+
+// Visits pixels from (0, 0) until the search finds none left, writing the reached positions,
+// then appends the footer block; gives the number of lifts written. An error on the way leaves
+// the bitmap as it was.
 // Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
 // lift flag.
 int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining,
@@ -111,18 +147,25 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
 {
     core::Bitmap &bitmap = state.core.bitmap;
     const int background = core::backgroundValue(bitmap);
-    form.setGaugeMaximum(foregroundCount(bitmap, background));
+    const std::int64_t foreground = foregroundPixels(bitmap, background);
+    form.setGaugeMaximum(foreground);
 
     remaining.rebuild(bitmap, background);
+    OverwriteLog overwritten(bitmap, foreground);
 
     WalkFields fields(form, state.core.decimalSeparator);
     Pixel current{ 0, 0 };
     int zMoves = 0;
+    // The tool stands at the origin, not on the drawing, so the first written position needs
+    // a lift; a lift for a position that is not written is owed to the next written one.
+    bool liftOwed = true;
     std::string word;
     std::string position;
     std::string line;
     bool found = true;
     while (found) {
+        // The flag is the one the search left for the way to this pixel.
+        liftOwed = liftOwed || state.search.liftFlag();
         const int grey = core::greyValue(bitmap, current.column, current.row);
         const double x = core::machineX(current.column, fields.workWidth(), bitmap.width());
         const double y = core::machineY(current.row, fields.workHeight(), bitmap.height());
@@ -138,11 +181,11 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
             core::replaceCommas(position);
             // Column 0 (and a work size of 0) is never written, though it was emitted.
             if (x != 0.0 && y != 0.0) {
-                // The flag is the one the search left for the way to this pixel.
-                if (state.search.liftFlag()) {
+                if (liftOwed) {
                     ++zMoves;
                     form.append(ListBox::ListBox1, fields.travelLine());
                     form.append(ListBox::ListBox1, position);
+                    liftOwed = false;
                 }
                 line.assign(word);
                 line += ' ';
@@ -156,12 +199,17 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
         found = result.found;
         current = result.next;
         // The bitmap itself records that the walk has been here.
-        bitmap.setColour(current.column, current.row, core::greyColour(background));
+        overwritten.overwrite(current, core::greyColour(background));
         remaining.erase(current);
         preview.paint(current.column, current.row, visitedColour);
         form.stepGauge();
         form.refresh(ListBox::ListBox1);
     }
+    // Before the log lets go: a program without its footer must not consume the bitmap.
+    for (const std::string &footerLine : core::footer(fields.travelHeight()))
+        form.append(ListBox::ListBox1, footerLine);
+    form.refresh(ListBox::ListBox1);
+    overwritten.keep();
     return zMoves;
 }
 
@@ -179,38 +227,50 @@ void generatePath(
     const double tolerance = core::positionTolerance(
             core::toDecimal(form.text(Field::Edit6), state.core.decimalSeparator));
 
-    form.clear(ListBox::ListBox1);
-    form.setText(Field::Edit7, "");
-    for (const std::string &line : core::traceHeader(form.text(Field::Edit5)))
-        form.append(ListBox::ListBox1, line);
-    form.setGaugeProgress(0);
-
+    // Before anything changes: what the walk needs must fit beside what the process holds,
+    // less the listing that the run empties first.
     const core::Bitmap &bitmap = state.core.bitmap;
-    preview.show(bitmap.width() + 8, bitmap.height() + 18, texts::windowTitle, 0, 0);
-    preview.draw(bitmap);
-    form.setEnabled(Button::Button1, false);
-    form.setEnabled(Button::Button2, false);
-    form.setEnabled(Button::Button3, false);
-    form.setText(Field::Edit7, texts::working);
-    form.repaintNow(Field::Edit7);
+    const std::uint64_t needed = estimateWalkBytes(form, state.core, core::backgroundValue(bitmap),
+            preview.drawBytes(bitmap.width(), bitmap.height()));
+    core::requireMemory(needed, form.lines(ListBox::ListBox1).memoryBytes());
 
-    int zMoves = 0;
-    try {
-        zMoves = walk(form, preview, state, remaining, tolerance);
-    } catch (...) {
-        // Leave the window usable again: the bitmap is still loaded, so it may be generated
-        // once more, but there is no complete program to save.
+    // Leaves the window usable again after an error: the bitmap is as it was loaded, so it may
+    // be generated once more, but there is no complete program to save.
+    auto recover = [&] {
         preview.hide();
         form.setEnabled(Button::Button1, true);
         form.setEnabled(Button::Button2, true);
         form.setEnabled(Button::Button3, false);
         form.setText(Field::Edit7, "");
+    };
+
+    int zMoves = 0;
+    try {
+        form.clear(ListBox::ListBox1);
+        form.setText(Field::Edit7, "");
+        for (const std::string &line : core::traceHeader(form.text(Field::Edit5)))
+            form.append(ListBox::ListBox1, line);
+        form.setGaugeProgress(0);
+
+        preview.show(bitmap.width() + 8, bitmap.height() + 18, texts::windowTitle, 0, 0);
+        preview.draw(bitmap);
+        form.setEnabled(Button::Button1, false);
+        form.setEnabled(Button::Button2, false);
+        form.setEnabled(Button::Button3, false);
+        form.setText(Field::Edit7, texts::working);
+        form.repaintNow(Field::Edit7);
+
+        zMoves = walk(form, preview, state, remaining, tolerance);
+    } catch (const std::bad_alloc &) {
+        const std::optional<std::uint64_t> usable = core::memoryProbe().figures().usable();
+        form.clear(ListBox::ListBox1);
+        recover();
+        throw core::allocationFailed(needed, usable);
+    } catch (...) {
+        recover();
         throw;
     }
 
-    for (const std::string &line : core::footer(form.text(Field::Edit4)))
-        form.append(ListBox::ListBox1, line);
-    form.refresh(ListBox::ListBox1);
     preview.hide();
     // The run has consumed the bitmap: only a new load enables generating again.
     form.setEnabled(Button::Button1, true);

@@ -11,8 +11,11 @@ namespace bmptrace {
 // The generate command of bmptrace (Button2Click): walks the foreground pixels from (0, 0),
 // writing one cutting line per reached position and lifting the tool for jumps of 5 pixels or
 // more, overwrites every reached pixel with the background value and paints it on the
-// preview. An error after the buttons were disabled hides the preview, enables Button1 and
-// Button2, disables Button3 and empties the status field before it goes on to the error box.
+// preview. A walk that would not fit in the memory the process may use stops with a
+// core::MemoryError before anything changes. An error after the buttons were disabled gives
+// the bitmap back as the run found it, hides the preview, enables Button1 and Button2,
+// disables Button3 and empties the status field before it goes on to the error box; a failed
+// allocation also empties the listing and becomes a core::MemoryError.
 // Changes: state.core.bitmap, state.core.moveFilter, state.search.
 void generatePath(core::FormPort &form, Preview &preview, TraceState &state);
 

@@ -2,6 +2,7 @@
 
 #include "core/bitmap.h"
 
+#include <cstdint>
 #include <string>
 
 namespace bmptrace {
@@ -19,6 +20,8 @@ public:
     virtual void draw(const core::Bitmap &bitmap) = 0;
     virtual void paint(int column, int row, core::Colour colour) = 0;
     virtual void hide() = 0;
+    // The bytes draw allocates for a bitmap of this size; a preview without a window has none.
+    virtual std::uint64_t drawBytes(int /*width*/, int /*height*/) const { return 0; }
 };
 
 } // namespace bmptrace

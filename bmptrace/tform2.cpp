@@ -104,4 +104,10 @@ void Form2Preview::hide()
     m_form2.hide();
 }
 
+std::uint64_t Form2Preview::drawBytes(int width, int height) const
+{
+    // The canvas: one 32-bit colour per pixel, as the bitmap itself.
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+}
+
 } // namespace bmptrace

@@ -59,6 +59,7 @@ public:
     void draw(const core::Bitmap &bitmap) override;
     void paint(int column, int row, core::Colour colour) override;
     void hide() override;
+    std::uint64_t drawBytes(int width, int height) const override;
 
 private:
     TForm2 &m_form2;

@@ -27,6 +27,10 @@ public:
 
     // Bytes held, for the benchmark's memory figures.
     std::size_t memoryBytes() const;
+    // At most the bytes a listing of this many lines holds, whose texts add up to textBytes
+    // and of which none is longer than longestLine: what a command must have room for before
+    // it builds one.
+    static std::size_t bytesFor(std::size_t lines, std::size_t textBytes, std::size_t longestLine);
 
 private:
     struct Impl;

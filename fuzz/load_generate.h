@@ -158,6 +158,9 @@ inline void runRaster(
     try {
         bmpraster::generate(form, dialogs, state);
     } catch (const core::Error &) {
+        // A command that stopped leaves nothing to save.
+        if (!form.lines(core::ListBox::ListBox2).empty())
+            faults.push_back("bmpraster: part of a program left to save after an error");
         return;
     }
     const core::Listing &program = form.lines(core::ListBox::ListBox1);

@@ -89,11 +89,12 @@ std::vector<std::string> framed(
     return lines;
 }
 
-// The drawing's lines at the ordinary 10 mm per pixel: the short line, then the lift to the dot.
+// The drawing's lines at the ordinary 10 mm per pixel: the lift from the origin to the short
+// line, the line, then the lift to the dot.
 std::vector<std::string> lineAndDotBody(const std::string &word, const std::string &travel = "2")
 {
-    return { word + " X30 Y80", word + " X40 Y80", word + " X50 Y80", "G00 Z" + travel, "X80 Y20",
-        word + " X80 Y20" };
+    return { "G00 Z" + travel, "X30 Y80", word + " X30 Y80", word + " X40 Y80", word + " X50 Y80",
+        "G00 Z" + travel, "X80 Y20", word + " X80 Y20" };
 }
 
 std::string textOf(const std::vector<FieldText> &fields, Field field, const char *initial)
@@ -110,7 +111,7 @@ struct WalkCase
     const char *name;
     std::vector<FieldText> fields;
     std::vector<std::string> body; // between the header and footer blocks
-    int zMoves = 1;
+    int zMoves = 2;
     bool blackOrigin = false;
 };
 
@@ -120,32 +121,33 @@ TEST(TraceFieldLimits, walkWithFieldsAtTheirLimits)
     ASSERT_EQ(typed.size(), 200u);
     const WalkCase cases[] = {
         { "ordinary fields", {},
-                { "G01 Z-0.3 X30 Y80", "G01 Z-0.3 X40 Y80", "G01 Z-0.3 X50 Y80", "G00 Z2",
-                        "X80 Y20", "G01 Z-0.3 X80 Y20" } },
+                { "G00 Z2", "X30 Y80", "G01 Z-0.3 X30 Y80", "G01 Z-0.3 X40 Y80",
+                        "G01 Z-0.3 X50 Y80", "G00 Z2", "X80 Y20", "G01 Z-0.3 X80 Y20" } },
         { "largest work width", { { Field::Edit1, "2147483647" } },
-                { "G01 Z-0.3 X644245094.1 Y80", "G01 Z-0.3 X858993458.8 Y80",
-                        "G01 Z-0.3 X1073741823.5 Y80", "G00 Z2", "X1717986917.6 Y20",
-                        "G01 Z-0.3 X1717986917.6 Y20" } },
+                { "G00 Z2", "X644245094.1 Y80", "G01 Z-0.3 X644245094.1 Y80",
+                        "G01 Z-0.3 X858993458.8 Y80", "G01 Z-0.3 X1073741823.5 Y80", "G00 Z2",
+                        "X1717986917.6 Y20", "G01 Z-0.3 X1717986917.6 Y20" } },
         { "negative work width", { { Field::Edit1, "-5" } },
-                { "G01 Z-0.3 X-1.5 Y80", "G01 Z-0.3 X-2 Y80", "G01 Z-0.3 X-2.5 Y80", "G00 Z2",
-                        "X-4 Y20", "G01 Z-0.3 X-4 Y20" } },
+                { "G00 Z2", "X-1.5 Y80", "G01 Z-0.3 X-1.5 Y80", "G01 Z-0.3 X-2 Y80",
+                        "G01 Z-0.3 X-2.5 Y80", "G00 Z2", "X-4 Y20", "G01 Z-0.3 X-4 Y20" } },
         // X is 0 everywhere, and a position with X 0 is never written, nor is its lift.
         { "work width 0", { { Field::Edit1, "0" } }, {}, 0 },
         // Tolerance 2.5e307: not even the first position moves more than that from (0, 0).
         { "huge cutter", { { Field::Edit6, "1e308" } }, {}, 0 },
         // With 0.1 mm per column, a tolerance of 0.25 drops (4, 2) and (5, 2)...
         { "narrow work, ordinary cutter", { { Field::Edit1, "1" } },
-                { "G01 Z-0.3 X.3 Y80", "G00 Z2", "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
+                { "G00 Z2", "X.3 Y80", "G01 Z-0.3 X.3 Y80", "G00 Z2", "X.8 Y20",
+                        "G01 Z-0.3 X.8 Y20" } },
         // ...a negative one lets every position pass, 0 every position that moved at all.
         { "narrow work, negative cutter", { { Field::Edit1, "1" }, { Field::Edit6, "-1" } },
-                { "G01 Z-0.3 X.3 Y80", "G01 Z-0.3 X.4 Y80", "G01 Z-0.3 X.5 Y80", "G00 Z2",
-                        "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
+                { "G00 Z2", "X.3 Y80", "G01 Z-0.3 X.3 Y80", "G01 Z-0.3 X.4 Y80",
+                        "G01 Z-0.3 X.5 Y80", "G00 Z2", "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
         { "narrow work, cutter 0", { { Field::Edit1, "1" }, { Field::Edit6, "0" } },
-                { "G01 Z-0.3 X.3 Y80", "G01 Z-0.3 X.4 Y80", "G01 Z-0.3 X.5 Y80", "G00 Z2",
-                        "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
+                { "G00 Z2", "X.3 Y80", "G01 Z-0.3 X.3 Y80", "G01 Z-0.3 X.4 Y80",
+                        "G01 Z-0.3 X.5 Y80", "G00 Z2", "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
         { "narrow work, tiny cutter", { { Field::Edit1, "1" }, { Field::Edit6, "1e-30" } },
-                { "G01 Z-0.3 X.3 Y80", "G01 Z-0.3 X.4 Y80", "G01 Z-0.3 X.5 Y80", "G00 Z2",
-                        "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
+                { "G00 Z2", "X.3 Y80", "G01 Z-0.3 X.3 Y80", "G01 Z-0.3 X.4 Y80",
+                        "G01 Z-0.3 X.5 Y80", "G00 Z2", "X.8 Y20", "G01 Z-0.3 X.8 Y20" } },
         // Every line is cut with the cut depth as typed, the minus of the word included.
         { "negative cut depth", { { Field::Edit3, "-0.3" } }, lineAndDotBody("G01 Z--0.3") },
         { "tiny cut depth", { { Field::Edit3, "1e-30" } }, lineAndDotBody("G01 Z-1e-30") },
@@ -156,7 +158,7 @@ TEST(TraceFieldLimits, walkWithFieldsAtTheirLimits)
                 lineAndDotBody("G01 Z-1e5000") },
         // A black origin computes its depth (and writes nothing for X 0).
         { "black origin, cut depth beyond the double range", { { Field::Edit3, "1e4000" } },
-                lineAndDotBody("G01 Z-1e4000"), 1, true },
+                lineAndDotBody("G01 Z-1e4000"), 2, true },
         { "empty travel height", { { Field::Edit4, "" } }, lineAndDotBody("G01 Z-0.3", "") },
         { "travel height of 200 characters", { { Field::Edit4, typed } },
                 lineAndDotBody("G01 Z-0.3", typed) },

@@ -198,11 +198,14 @@ TEST(PathGeneration, ShortLine)
 
     EXPECT_EQ(trace.form.items(ListBox::ListBox1),
             withHeaderAndFooter({
+                    // The tool stands at the origin: the first written position is lifted to.
+                    "G00 Z2",
+                    "X30 Y80",
                     "G01 Z-0.3 X30 Y80",
                     "G01 Z-0.3 X40 Y80",
                     "G01 Z-0.3 X50 Y80",
             }));
-    EXPECT_EQ(trace.form.text(Field::Edit7), "Z mozgások száma: 0");
+    EXPECT_EQ(trace.form.text(Field::Edit7), "Z mozgások száma: 1");
     EXPECT_EQ(trace.form.gauge().maximum(), 3);
     EXPECT_EQ(trace.form.gauge().progress(), 3);
     const std::vector<Pixel> painted = { { 3, 2 }, { 4, 2 }, { 5, 2 }, { 5, 2 } };
@@ -260,15 +263,37 @@ TEST(PathGeneration, Lifts)
 {
     const JumpCase cases[] = {
         { "a jump of exactly 5 pixels lifts", { { 2, 2 }, { 7, 2 } }, "1",
-                { "G01 Z-0.3 X20 Y80", "G00 Z2", "X70 Y80", "G01 Z-0.3 X70 Y80" },
-                "Z mozgások száma: 1" },
+                { "G00 Z2", "X20 Y80", "G01 Z-0.3 X20 Y80", "G00 Z2", "X70 Y80",
+                        "G01 Z-0.3 X70 Y80" },
+                "Z mozgások száma: 2" },
         { "a jump of sqrt 20 does not lift", { { 2, 2 }, { 6, 4 } }, "1",
-                { "G01 Z-0.3 X20 Y80", "G01 Z-0.3 X60 Y60" }, "Z mozgások száma: 0" },
-        { "a lift landing on column 0 is neither written nor counted", { { 0, 7 } }, "1", {},
+                { "G00 Z2", "X20 Y80", "G01 Z-0.3 X20 Y80", "G01 Z-0.3 X60 Y60" },
+                "Z mozgások száma: 1" },
+        // Nothing is written at all: the lift stays owed to the end of the run.
+        { "a lift landing on column 0, then nothing more", { { 0, 7 } }, "1", {},
                 "Z mozgások száma: 0" },
+        // The jump to (0, 7) needs a lift; (1, 7) is reached by a step without one, yet it is
+        // the first position written after the jump.
+        { "a lift landing on column 0 is carried to the next written position",
+                { { 0, 7 }, { 1, 7 } }, "1", { "G00 Z2", "X10 Y30", "G01 Z-0.3 X10 Y30" },
+                "Z mozgások száma: 1" },
         // Tolerance 50: (8, 8) lies exactly 50 mm along X from the written (3, 8).
         { "a lift landing within the tolerance writes no lift", { { 3, 8 }, { 8, 8 } }, "200",
                 { "G00 Z2", "X30 Y20", "G01 Z-0.3 X30 Y20" }, "Z mozgások száma: 1" },
+        // Tolerance 50: the jump to (8, 8), exactly 50 mm along X from the written (3, 8), is
+        // dropped by the filter; its lift goes to (9, 8), reached by a step.
+        { "a lift landing on a filtered position is carried", { { 3, 8 }, { 8, 8 }, { 9, 8 } },
+                "200",
+                { "G00 Z2", "X30 Y20", "G01 Z-0.3 X30 Y20", "G00 Z2", "X90 Y20",
+                        "G01 Z-0.3 X90 Y20" },
+                "Z mozgások száma: 2" },
+        // After (2, 1) the jump lands on (0, 7); the steps down column 0 and on to (1, 8)
+        // carry its lift.
+        { "a lift landing on column 0 after a written position is carried",
+                { { 2, 1 }, { 0, 7 }, { 0, 8 }, { 1, 8 } }, "1",
+                { "G00 Z2", "X20 Y90", "G01 Z-0.3 X20 Y90", "G00 Z2", "X10 Y20",
+                        "G01 Z-0.3 X10 Y20" },
+                "Z mozgások száma: 2" },
     };
     for (const JumpCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +348,7 @@ TEST(PathGeneration, SecondRunStartsFromTheLastEmittedPosition)
     fresh.load(second);
     fresh.form.set(Field::Edit6, "40");
     fresh.run();
-    EXPECT_EQ(fresh.body(), std::vector<std::string>{ "G01 Z-0.3 X10 Y80" });
+    EXPECT_EQ(fresh.body(), (std::vector<std::string>{ "G00 Z2", "X10 Y80", "G01 Z-0.3 X10 Y80" }));
 }
 
 TEST(PathGeneration, BackgroundBelowWhiteKeepsTheWalkInside)
@@ -341,7 +366,7 @@ TEST(PathGeneration, BackgroundBelowWhiteKeepsTheWalkInside)
 
     trace.run();
 
-    EXPECT_EQ(trace.body(), std::vector<std::string>{ "G01 Z-0.3 X2 Y3" });
+    EXPECT_EQ(trace.body(), (std::vector<std::string>{ "G00 Z2", "X2 Y3", "G01 Z-0.3 X2 Y3" }));
     const std::vector<Pixel> painted = { { 2, 0 }, { 2, 0 } };
     EXPECT_EQ(trace.preview.painted, painted);
     EXPECT_EQ(trace.state.core.bitmap.colour(2, 0), core::greyColour(196));

@@ -64,4 +64,52 @@ TEST(Listing, movesWithItsLines)
     EXPECT_EQ(other.at(0), "M5");
 }
 
+TEST(Listing, indexGrowsByWholeChunks)
+{
+    core::Listing listing;
+    listing.append("G00 Z2");
+    const std::size_t oneChunk = listing.memoryBytes();
+    // 65536 entries of 12 bytes and one text block of 1 MiB.
+    EXPECT_EQ(oneChunk, (std::size_t(1) << 16) * 12 + (std::size_t(1) << 20));
+    for (int i = 1; i < (1 << 16); ++i)
+        listing.append("G00 Z2");
+    EXPECT_EQ(listing.memoryBytes(), oneChunk); // the first chunk is full, not outgrown
+    listing.append("X1 Y1");
+    EXPECT_EQ(listing.memoryBytes(), oneChunk + (std::size_t(1) << 16) * 12);
+    EXPECT_EQ(listing.at(0), "G00 Z2");
+    EXPECT_EQ(listing.at(1 << 16), "X1 Y1");
+}
+
+struct ShapeCase
+{
+    const char *name;
+    std::size_t lines;
+    std::size_t lineLength;
+};
+
+TEST(Listing, bytesForCoversWhatTheListingHolds)
+{
+    const ShapeCase cases[] = {
+        { "one short line", 1, 6 },
+        { "raster lines across blocks and chunks", 300000, 23 },
+        { "empty lines", 70000, 0 },
+        { "lines of 100 kB", 25, 100000 },
+        { "lines of 600 kB, more than half a block", 5, 600000 },
+    };
+    for (const ShapeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        core::Listing listing;
+        const std::string line(c.lineLength, 'x');
+        for (std::size_t i = 0; i < c.lines; ++i)
+            listing.append(line);
+        const std::size_t bound =
+                core::Listing::bytesFor(c.lines, c.lines * c.lineLength, c.lineLength);
+        EXPECT_GE(bound, listing.memoryBytes());
+        // and close to it where lines are many and short
+        if (c.lines > 1000) {
+            EXPECT_LE(bound, listing.memoryBytes() + listing.memoryBytes() / 20);
+        }
+    }
+}
+
 } // namespace

@@ -143,7 +143,8 @@ TEST(guarded, reports_an_escaping_error_in_the_default_box_titled_with_the_windo
         { "input/output", [] { throw core::InOutError("Permission denied"); },
                 "error \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" \"Permission denied\"" },
         { "out of memory", [] { throw std::bad_alloc(); },
-                "error \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" \"std::bad_alloc\"" },
+                "error \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" \"Out of memory: the command could "
+                "not finish.\"" },
         { "none", [] {}, "" },
     };
     QWidget window;

@@ -1,0 +1,179 @@
+#include "walk_estimate.h"
+
+#include "foreground_index.h"
+
+#include "core/conversion.h"
+#include "core/errors.h"
+#include "core/gcode_text.h"
+#include "core/listing.h"
+#include "core/sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bmptrace {
+
+namespace {
+
+using core::Field;
+
+// The foreground pixels of each column and of each row.
+// A column holds at most the bitmap's height, a row at most its width: both fit 32 bits.
+struct Counts
+{
+    std::vector<std::uint32_t> columns;
+    std::vector<std::uint32_t> rows;
+    std::uint64_t total = 0;
+};
+
+Counts countForeground(const core::Bitmap &bitmap, int background)
+{
+    Counts counts;
+    counts.columns.assign(static_cast<std::size_t>(bitmap.width()), 0);
+    counts.rows.assign(static_cast<std::size_t>(bitmap.height()), 0);
+    const core::Colour *colour = bitmap.data();
+    for (int row = 0; row < bitmap.height(); ++row)
+        for (int column = 0; column < bitmap.width(); ++column, ++colour)
+            if (core::isForeground(core::redOf(*colour), background)) {
+                ++counts.columns[static_cast<std::size_t>(column)];
+                ++counts.rows[static_cast<std::size_t>(row)];
+                ++counts.total;
+            }
+    return counts;
+}
+
+// The length of the position words of every foreground pixel, added up, and the longest of
+// them; nothing when the work size does not convert (the walk then stops before its first
+// line).
+struct Positions
+{
+    std::uint64_t total = 0;
+    std::uint64_t longest = 0;
+};
+
+std::optional<Positions> positions(
+        const core::FormPort &form, const core::CoreState &state, const Counts &counts)
+{
+    const int width = state.bitmap.width();
+    const int height = state.bitmap.height();
+    try {
+        const int workWidth = core::toInt(form.text(Field::Edit1));
+        const int workHeight = core::toInt(form.text(Field::Edit2));
+        Positions positions;
+        std::uint64_t longestX = 0;
+        std::uint64_t longestY = 0;
+        // Only the columns and rows that hold foreground pixels are ever written.
+        for (int column = 0; column < width; ++column)
+            if (const std::uint64_t pixels = counts.columns[static_cast<std::size_t>(column)]) {
+                const std::uint64_t length =
+                        core::xWord(core::machineX(column, workWidth, width)).size();
+                positions.total += pixels * length;
+                longestX = std::max(longestX, length);
+            }
+        for (int row = 0; row < height; ++row)
+            if (const std::uint64_t pixels = counts.rows[static_cast<std::size_t>(row)]) {
+                const std::uint64_t length =
+                        core::yWord(core::machineY(row, workHeight, height)).size();
+                positions.total += pixels * length;
+                longestY = std::max(longestY, length);
+            }
+        positions.total += counts.total; // the blank between the words
+        positions.longest = longestX + 1 + longestY;
+        return positions;
+    } catch (const core::Error &) {
+        return std::nullopt;
+    }
+}
+
+// The same without the counts, for a bitmap so wide or high that they do not fit: every
+// position counts with the longest words anywhere on the work, a position word of the largest
+// magnitude written whole with room for a sign and three decimals.
+std::optional<Positions> positionsBound(
+        const core::FormPort &form, const core::CoreState &state, std::uint64_t foreground)
+{
+    const int width = state.bitmap.width();
+    const int height = state.bitmap.height();
+    try {
+        const int workWidth = core::toInt(form.text(Field::Edit1));
+        const int workHeight = core::toInt(form.text(Field::Edit2));
+        // Machine positions are linear in the column and the row: the largest lie at the ends.
+        const double x = std::max(std::fabs(core::machineX(0, workWidth, width)),
+                std::fabs(core::machineX(width - 1, workWidth, width)));
+        const double y = std::max(std::fabs(core::machineY(0, workHeight, height)),
+                std::fabs(core::machineY(height - 1, workHeight, height)));
+        Positions positions;
+        positions.longest =
+                core::xWord(std::ceil(x)).size() + 5 + 1 + core::yWord(std::ceil(y)).size() + 5;
+        positions.total = foreground * positions.longest;
+        return positions;
+    } catch (const core::Error &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background)
+{
+    const std::size_t pixels =
+            static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height());
+    const core::Colour *colours = bitmap.data();
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (core::isForeground(core::redOf(colours[i]), background))
+            ++count;
+    return count;
+}
+
+std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
+        int background, std::uint64_t previewBytes)
+{
+    // Exact lengths cost a word per column and per row: up to this many, a small part of the
+    // walk; beyond, and when the counts do not fit, the longest words stand in for all.
+    constexpr std::int64_t mostWords = 1 << 18;
+    std::optional<Counts> counts;
+    if (static_cast<std::int64_t>(state.bitmap.width()) + state.bitmap.height() <= mostWords) {
+        try {
+            counts = countForeground(state.bitmap, background);
+        } catch (const std::bad_alloc &) {
+            // Counted again below without them.
+        }
+    }
+    const std::uint64_t foreground = counts
+            ? counts->total
+            : static_cast<std::uint64_t>(foregroundPixels(state.bitmap, background));
+    std::uint64_t lines = 0;
+    std::uint64_t text = 0;
+    std::uint64_t longest = 0;
+    for (const std::string &line : core::traceHeader(form.text(Field::Edit5))) {
+        ++lines;
+        text += line.size();
+        longest = std::max<std::uint64_t>(longest, line.size());
+    }
+    const std::optional<Positions> words =
+            counts ? positions(form, state, *counts) : positionsBound(form, state, foreground);
+    if (words) {
+        // Every written position: the travel line, its words alone, and its cutting line,
+        // whose depth word is the full-depth word (every pixel but (0, 0), which is never
+        // written, reads as background when it is reached).
+        const std::uint64_t travel = core::travelLine(form.text(Field::Edit4)).size();
+        const std::uint64_t word = core::fullDepthWord(form.text(Field::Edit3)).size();
+        lines += 3 * foreground;
+        text += foreground * (travel + word + 1) + 2 * words->total;
+        longest = std::max({ longest, travel, word + 1 + words->longest });
+        for (const std::string &line : core::footer(form.text(Field::Edit4))) {
+            ++lines;
+            text += line.size();
+            longest = std::max<std::uint64_t>(longest, line.size());
+        }
+    }
+    return core::Listing::bytesFor(lines, text, longest)
+            + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
+            + (foreground + 1) * bytesPerVisit + previewBytes;
+}
+
+} // namespace bmptrace

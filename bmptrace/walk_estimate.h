@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/core_state.h"
+#include "core/form_port.h"
+
+#include <cstdint>
+
+namespace bmptrace {
+
+// At most the bytes that a walk of the current bitmap against the background value allocates:
+// the program listing (at most three lines for each foreground pixel: the lift lines and the
+// cutting line, with the lengths of its own position words), the set of remaining pixels, the
+// record of overwritten pixels and what the preview needs to draw (previewBytes). A work size
+// that does not convert stops the walk before its first line, and so the estimate. Changes
+// nothing.
+std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
+        int background, std::uint64_t previewBytes);
+
+// The number of pixels of the bitmap that are foreground against the background value.
+std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background);
+
+// What the walk records for every visit, so that a failed one can be undone.
+constexpr std::uint64_t bytesPerVisit = 12;
+
+} // namespace bmptrace

@@ -1,0 +1,221 @@
+// The generate command of bmpraster against memory: the estimate it checks before it begins,
+// the refusal when that does not fit, and an allocation that fails anyway.
+
+#include "bmpraster/raster_estimate.h"
+#include "bmpraster/raster_generation.h"
+
+#include "core/memory_budget.h"
+#include "support/ascii_bitmap.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_form.h"
+#include "support/fake_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using core::Field;
+using core::ListBox;
+using testing_support::FakeForm;
+using testing_support::FakeMemory;
+
+// A form whose append fails as memory running out would, at the given append of a listing.
+class FailingForm : public FakeForm
+{
+public:
+    void append(ListBox listBox, std::string_view line) override
+    {
+        if (listBox == failIn && ++m_appends == failAt)
+            throw std::bad_alloc();
+        FakeForm::append(listBox, line);
+    }
+
+    ListBox failIn = ListBox::ListBox1;
+    int failAt = 0; // 0: never
+
+private:
+    int m_appends = 0;
+};
+
+struct Raster
+{
+    FailingForm form;
+    testing_support::FakeDialogs dialogs;
+    core::CoreState state;
+
+    explicit Raster(core::Bitmap bitmap)
+    {
+        form.recording = false;
+        form.set(Field::Edit1, std::to_string(bitmap.width()));
+        form.set(Field::Edit2, std::to_string(bitmap.height()));
+        state.bitmap = std::move(bitmap);
+        state.hasBitmap = true;
+    }
+
+    void generate() { bmpraster::generate(form, dialogs, state); }
+};
+
+// Grey values that change from pixel to pixel, with background pixels among them.
+core::Bitmap noise(int width, int height)
+{
+    core::Bitmap bitmap(width, height);
+    std::uint32_t seed = 12345;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            const int grey = static_cast<int>((seed >> 16) % 300);
+            bitmap.setColour(column, row, core::greyColour(grey > 255 ? 255 : grey));
+        }
+    return bitmap;
+}
+
+struct EstimateCase
+{
+    const char *name;
+    core::Bitmap bitmap;
+    bool blackDeepest;
+    std::vector<std::pair<Field, const char *>> fields;
+};
+
+TEST(RasterMemory, theEstimateCoversBothListingsAndStaysClose)
+{
+    const EstimateCase cases[] = {
+        { "noise", noise(300, 200), false, {} },
+        { "noise, black deepest", noise(300, 200), true, {} },
+        { "one grey level", core::Bitmap(250, 250), false, {} },
+        { "one grey level, black deepest", core::Bitmap(250, 250), true, {} },
+        { "long words", noise(200, 200), false,
+                { { Field::Edit1, "2147483647" }, { Field::Edit3, "123456.789" } } },
+    };
+    for (const EstimateCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Raster raster(c.bitmap);
+        raster.form.tick(core::Box::CheckBox2, c.blackDeepest);
+        for (const auto &[field, text] : c.fields)
+            raster.form.set(field, text);
+        const std::uint64_t estimate = bmpraster::estimateBytes(raster.form, raster.state);
+
+        raster.generate();
+
+        const std::uint64_t held = raster.form.lines(ListBox::ListBox1).memoryBytes()
+                + raster.form.lines(ListBox::ListBox2).memoryBytes();
+        EXPECT_GE(estimate, held);
+        EXPECT_LE(estimate, held + held / 4);
+    }
+}
+
+// A field that stops the pass stops the estimate at the same place: nothing beyond the header
+// (the first pixel of the noise is not background, so a bad cut depth stops it there too).
+TEST(RasterMemory, aFieldThatStopsThePassEndsTheEstimate)
+{
+    Raster raster(noise(400, 400));
+    const std::uint64_t whole = bmpraster::estimateBytes(raster.form, raster.state);
+    Raster headerOnly(noise(400, 400));
+    headerOnly.form.set(Field::Edit1, "x");
+    const std::uint64_t header = bmpraster::estimateBytes(headerOnly.form, headerOnly.state);
+    EXPECT_LT(header, whole / 2);
+    for (Field field : { Field::Edit2, Field::Edit3, Field::Edit6 }) {
+        SCOPED_TRACE(testing_support::name(field));
+        Raster stopped(noise(400, 400));
+        stopped.form.set(field, "x");
+        EXPECT_EQ(bmpraster::estimateBytes(stopped.form, stopped.state), header);
+    }
+}
+
+TEST(RasterMemory, whatDoesNotFitIsRefusedBeforeAnythingChanges)
+{
+    Raster raster(noise(100, 100));
+    raster.form.FakeForm::append(ListBox::ListBox1, "Vorlix Használata");
+    raster.form.setText(Field::Edit7, "Legkisebb marófej átmérő: 2 mm");
+    raster.form.setGaugeProgress(7);
+    const std::uint64_t estimate = bmpraster::estimateBytes(raster.form, raster.state);
+    // Room for everything but one byte, beside what emptying ListBox1 gives back.
+    FakeMemory memory(estimate - 1 - raster.form.lines(ListBox::ListBox1).memoryBytes());
+    raster.form.recording = true;
+
+    try {
+        raster.generate();
+        FAIL() << "no error";
+    } catch (const core::MemoryError &error) {
+        const std::string message = error.what();
+        const std::string needed = std::to_string((estimate + (1 << 20) - 1) >> 20) + " MiB";
+        EXPECT_NE(message.find("needs about " + needed), std::string::npos) << message;
+        EXPECT_NE(message.find("may use only"), std::string::npos) << message;
+    }
+
+    EXPECT_EQ(raster.form.log, std::vector<std::string>{});
+    EXPECT_EQ(
+            raster.form.items(ListBox::ListBox1), std::vector<std::string>{ "Vorlix Használata" });
+    EXPECT_EQ(raster.form.text(Field::Edit7), "Legkisebb marófej átmérő: 2 mm");
+    EXPECT_EQ(raster.form.gauge().progress(), 7);
+
+    // With one byte more it runs.
+    memory.set.available = *memory.set.available + 1;
+    raster.generate();
+    EXPECT_FALSE(raster.form.lines(ListBox::ListBox2).empty());
+}
+
+struct FailureCase
+{
+    const char *name;
+    ListBox failIn;
+    int failAt;
+    bool programKept; // ListBox1 complete when the optimiser was the one that failed
+};
+
+TEST(RasterMemory, aFailedAllocationLeavesNoProgramToSave)
+{
+    const FailureCase cases[] = {
+        { "in the header", ListBox::ListBox1, 2, false },
+        { "in the middle of the raster", ListBox::ListBox1, 3000, false },
+        // 4 header lines, 2 per background pixel, 1 for the black one: the footer's second.
+        { "at the footer", ListBox::ListBox1, 4 + 2 * 2399 + 1 + 2, false },
+        { "at the optimiser's first line", ListBox::ListBox2, 1, true },
+        { "in the middle of the optimiser", ListBox::ListBox2, 1500, true },
+        { "at the optimiser's tail", ListBox::ListBox2, -3, true },
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every pixel but one is background: two lines each, and the optimised listing keeps
+        // every one of them.
+        core::Bitmap bitmap(60, 40);
+        bitmap.setColour(59, 39, core::greyColour(0));
+        Raster complete(bitmap);
+        complete.generate();
+        const std::vector<std::string> program = complete.form.items(ListBox::ListBox1);
+        const int optimisedLines = static_cast<int>(complete.form.lines(ListBox::ListBox2).size());
+
+        Raster raster(bitmap);
+        raster.form.failIn = c.failIn;
+        raster.form.failAt = c.failAt > 0 ? c.failAt : optimisedLines + c.failAt + 1;
+        try {
+            raster.generate();
+            ADD_FAILURE() << "no error";
+        } catch (const core::MemoryError &error) {
+            EXPECT_EQ(std::string(error.what())
+                              .rfind("Out of memory: the G-code program needs about ", 0),
+                    0u)
+                    << error.what();
+        }
+        EXPECT_TRUE(raster.form.lines(ListBox::ListBox2).empty());
+        if (c.programKept)
+            EXPECT_EQ(raster.form.items(ListBox::ListBox1), program);
+        else
+            EXPECT_TRUE(raster.form.lines(ListBox::ListBox1).empty());
+        EXPECT_EQ(raster.form.text(Field::Edit7), "");
+
+        // The window stays usable: the next command makes the whole program.
+        raster.form.failAt = 0;
+        raster.generate();
+        EXPECT_EQ(raster.form.items(ListBox::ListBox1), program);
+        EXPECT_EQ(raster.form.items(ListBox::ListBox2), complete.form.items(ListBox::ListBox2));
+    }
+}
+
+} // namespace

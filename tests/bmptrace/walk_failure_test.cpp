@@ -1,0 +1,230 @@
+// A walk that cannot finish: refused for memory before it begins, or failing on its way. It
+// never leaves a consumed bitmap behind, so a retry writes what a fresh run writes.
+
+#include "bmptrace/path_generation.h"
+#include "bmptrace/walk_estimate.h"
+
+#include "core/errors.h"
+#include "core/memory_budget.h"
+#include "support/ascii_bitmap.h"
+#include "support/fake_form.h"
+#include "support/fake_memory.h"
+#include "support/no_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using core::Button;
+using core::Field;
+using core::ListBox;
+using testing_support::FakeForm;
+using testing_support::FakeMemory;
+
+// A form whose append to ListBox1 fails as memory running out would, at the given line.
+class FailingForm : public FakeForm
+{
+public:
+    void append(ListBox listBox, std::string_view line) override
+    {
+        if (listBox == ListBox::ListBox1 && ++m_appends == failAt)
+            throw std::bad_alloc();
+        FakeForm::append(listBox, line);
+    }
+
+    int failAt = 0; // 0: never
+
+private:
+    int m_appends = 0;
+};
+
+// A preview whose paint fails at the given visit, as any error of a visit would.
+class FailingPreview : public testing_support::NoPreview
+{
+public:
+    void paint(int, int, core::Colour) override
+    {
+        if (++m_paints == failAt)
+            throw core::Error("the visit failed");
+    }
+
+    int failAt = 0; // 0: never
+
+private:
+    int m_paints = 0;
+};
+
+struct Trace
+{
+    FailingForm form;
+    FailingPreview preview;
+    bmptrace::TraceState state;
+
+    explicit Trace(core::Bitmap bitmap)
+    {
+        form.recording = false;
+        state.core.bitmap = std::move(bitmap);
+        state.core.hasBitmap = true;
+    }
+
+    void run() { bmptrace::generatePath(form, preview, state); }
+};
+
+// Two strokes and a dot, some of them in column 0, in several greys.
+core::Bitmap drawing()
+{
+    return testing_support::asciiBitmap({
+            "..........",
+            ".###......",
+            "...#......",
+            "#..#...7..",
+            "#......7..",
+            "#.........",
+            "......####",
+            "..........",
+            "...5.....#",
+            "#.........",
+    });
+}
+
+// The pixels darker than white, the background of these drawings.
+std::int64_t foregroundOf(const core::Bitmap &bitmap)
+{
+    std::int64_t count = 0;
+    for (int row = 0; row < bitmap.height(); ++row)
+        for (int column = 0; column < bitmap.width(); ++column)
+            count += bitmap.red(column, row) < 255;
+    return count;
+}
+
+bool sameColours(const core::Bitmap &a, const core::Bitmap &b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int row = 0; row < a.height(); ++row)
+        for (int column = 0; column < a.width(); ++column)
+            if (a.colour(column, row) != b.colour(column, row))
+                return false;
+    return true;
+}
+
+std::vector<std::string> freshProgram()
+{
+    Trace fresh(drawing());
+    fresh.run();
+    return fresh.form.items(ListBox::ListBox1);
+}
+
+struct FailureCase
+{
+    const char *name;
+    int paintFailsAt;
+    int appendFailsAt;
+};
+
+TEST(WalkFailure, aFailedWalkGivesTheBitmapBackAndARetryWritesTheFreshProgram)
+{
+    const std::vector<std::string> fresh = freshProgram();
+    ASSERT_EQ(foregroundOf(drawing()), 17);
+    ASSERT_GT(fresh.size(), 20u);
+    const int lines = static_cast<int>(fresh.size());
+    const FailureCase cases[] = {
+        { "an error at the first visit's overwrite", 1, 0 },
+        { "an error after ten visits", 11, 0 },
+        // 17 foreground pixels, one visit more than that
+        { "an error at the last visit", 18, 0 },
+        { "memory running out in the header", 0, 2 },
+        { "memory running out at a lift", 0, 4 },
+        { "memory running out in the middle", 0, lines / 2 },
+        { "memory running out at the footer", 0, lines - 1 },
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace trace(drawing());
+        trace.preview.failAt = c.paintFailsAt;
+        trace.form.failAt = c.appendFailsAt;
+
+        try {
+            trace.run();
+            ADD_FAILURE() << "no error";
+        } catch (const core::MemoryError &error) {
+            EXPECT_NE(c.appendFailsAt, 0);
+            EXPECT_EQ(std::string(error.what())
+                              .rfind("Out of memory: the G-code program needs about ", 0),
+                    0u)
+                    << error.what();
+            EXPECT_TRUE(trace.form.lines(ListBox::ListBox1).empty());
+        } catch (const core::Error &error) {
+            EXPECT_NE(c.paintFailsAt, 0);
+            EXPECT_STREQ(error.what(), "the visit failed");
+        }
+
+        EXPECT_TRUE(sameColours(trace.state.core.bitmap, drawing()));
+        EXPECT_TRUE(trace.form.enabled(Button::Button2));
+        EXPECT_FALSE(trace.form.enabled(Button::Button3));
+
+        trace.preview.failAt = 0;
+        trace.form.failAt = 0;
+        trace.run();
+        EXPECT_EQ(trace.form.items(ListBox::ListBox1), fresh);
+        EXPECT_TRUE(trace.form.enabled(Button::Button3));
+    }
+}
+
+TEST(WalkFailure, whatDoesNotFitIsRefusedBeforeAnythingChanges)
+{
+    const std::vector<std::string> fresh = freshProgram();
+    Trace trace(drawing());
+    trace.form.FakeForm::append(ListBox::ListBox1, "Vorlix Használata");
+    trace.form.setText(Field::Edit7, "Legkisebb marófej átmérő: 2 mm");
+    trace.form.recording = true;
+    const std::uint64_t needed = bmptrace::estimateWalkBytes(trace.form, trace.state.core, 255, 0);
+    FakeMemory memory(needed - 1 - trace.form.lines(ListBox::ListBox1).memoryBytes());
+
+    EXPECT_THROW(trace.run(), core::MemoryError);
+
+    EXPECT_EQ(trace.form.log, std::vector<std::string>{});
+    EXPECT_EQ(trace.form.items(ListBox::ListBox1), std::vector<std::string>{ "Vorlix Használata" });
+    EXPECT_EQ(trace.form.text(Field::Edit7), "Legkisebb marófej átmérő: 2 mm");
+    EXPECT_TRUE(sameColours(trace.state.core.bitmap, drawing()));
+
+    memory.set.available = *memory.set.available + 1;
+    trace.run();
+    EXPECT_EQ(trace.form.items(ListBox::ListBox1), fresh);
+}
+
+// Dots 5 pixels apart: every written position is reached with a lift, the most lines a walk
+// can write.
+core::Bitmap dotGrid(int size)
+{
+    core::Bitmap bitmap(size, size);
+    for (int row = 2; row < size; row += 5)
+        for (int column = 2; column < size; column += 5)
+            bitmap.setColour(column, row, core::greyColour(0));
+    return bitmap;
+}
+
+TEST(WalkFailure, theEstimateCoversTheWalksLinesAtTheirMost)
+{
+    for (const bool grid : { true, false }) {
+        SCOPED_TRACE(grid ? "dots that all need a lift" : "a drawing");
+        Trace trace(grid ? dotGrid(400) : drawing());
+        trace.form.set(Field::Edit1, "2147483647");
+        const std::int64_t foreground = foregroundOf(trace.state.core.bitmap);
+        const std::uint64_t estimate =
+                bmptrace::estimateWalkBytes(trace.form, trace.state.core, 255, 0);
+
+        trace.run();
+
+        EXPECT_GE(estimate,
+                trace.form.lines(ListBox::ListBox1).memoryBytes()
+                        + static_cast<std::uint64_t>(foreground + 1) * bmptrace::bytesPerVisit);
+    }
+}
+
+} // namespace
