@@ -10,14 +10,14 @@ namespace platform {
 
 namespace {
 
-void describe(QCommandLineParser &parser, const QString &description)
+void describe(QCommandLineParser &parser, const QString &description, const char *fileArgument)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(BMPGCODE_VERSION));
     parser.setApplicationDescription(description);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the image to open"),
-            QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(
+            QStringLiteral("FILE"), QString::fromUtf8(fileArgument), QStringLiteral("[FILE]"));
 }
 
 [[noreturn]] void refuse(const QCommandLineParser &parser, const QString &why)
@@ -28,13 +28,14 @@ void describe(QCommandLineParser &parser, const QString &description)
 
 } // namespace
 
-void answerHelpOrVersion(int argc, char *argv[], const QString &description)
+void answerHelpOrVersion(
+        int argc, char *argv[], const QString &description, const char *fileArgument)
 {
     QStringList words;
     for (int i = 0; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
-    describe(parser, description);
+    describe(parser, description, fileArgument);
     // Options of the toolkit's own (-platform, -display …) are only known to the application
     // object; they are no error here.
     parser.parse(words);
@@ -47,10 +48,11 @@ void answerHelpOrVersion(int argc, char *argv[], const QString &description)
     parser.showVersion();
 }
 
-StartupArguments startupArguments(const QCoreApplication &application, const QString &description)
+StartupArguments startupArguments(
+        const QCoreApplication &application, const QString &description, const char *fileArgument)
 {
     QCommandLineParser parser;
-    describe(parser, description);
+    describe(parser, description, fileArgument);
     if (!parser.parse(application.arguments()))
         refuse(parser, parser.errorText());
     const QStringList positional = parser.positionalArguments();
