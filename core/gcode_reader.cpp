@@ -1,5 +1,6 @@
 #include "gcode_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -34,8 +35,8 @@ std::string characterAt(std::string_view line, std::size_t i)
 // One word of a line: its letter (upper case), its number and the number as written.
 struct Word
 {
-    char letter;
-    double value;
+    char letter = 0;
+    double value = 0;
     std::string_view number;
 };
 
@@ -46,7 +47,9 @@ ReadLine problem(ReadProblem kind, std::string detail)
 
 std::string wordText(const Word &word)
 {
-    return std::string(1, word.letter) + std::string(word.number);
+    std::string text(1, word.letter);
+    text.append(word.number);
+    return text;
 }
 
 // The whole number a G or M word holds, or nothing when it has a fraction or is out of range.
@@ -73,7 +76,20 @@ ReadLine GcodeReader::read(std::string_view line)
     if (line.substr(first, last - first) == "%")
         return {};
 
-    std::vector<Word> words;
+    // Lines hold a handful of words; more than fit here are read in a second, larger buffer.
+    std::array<Word, 12> fixedWords;
+    std::vector<Word> moreWords;
+    std::size_t wordCount = 0;
+    auto addWord = [&](const Word &word) {
+        if (wordCount < fixedWords.size()) {
+            fixedWords[wordCount] = word;
+        } else {
+            if (moreWords.empty())
+                moreWords.assign(fixedWords.begin(), fixedWords.end());
+            moreWords.push_back(word);
+        }
+        ++wordCount;
+    };
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
@@ -118,15 +134,17 @@ ReadLine GcodeReader::read(std::string_view line)
         std::string_view parsed = number.front() == '+' ? number.substr(1) : number;
         double value = 0;
         std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
-        words.push_back({ letter, value, number });
+        addWord({ letter, value, number });
     }
+    const Word *words = moreWords.empty() ? fixedWords.data() : moreWords.data();
 
     std::optional<Motion> motion;
     std::optional<bool> incremental;
     bool setsPosition = false;
     std::optional<double> axis[3];
     std::optional<double> feed;
-    for (const Word &word : words) {
+    for (std::size_t w = 0; w < wordCount; ++w) {
+        const Word &word = words[w];
         switch (word.letter) {
         case 'G': {
             const std::optional<int> code = codeNumber(word);

@@ -99,6 +99,30 @@ QPointF ToolpathPicture::moveStart(std::size_t index) const
     return { before.x, before.y };
 }
 
+template <typename Mark>
+void ToolpathPicture::walkMove(
+        std::size_t index, double cellSize, long long &phase, Mark &&mark) const
+{
+    const QPointF start = moveStart(index);
+    const core::ToolPoint &end = m_toolpath->points()[index];
+    const double c0 = (start.x() - m_rasterOrigin.x()) / cellSize;
+    const double r0 = (m_rasterOrigin.y() - start.y()) / cellSize;
+    const double c1 = (end.x - m_rasterOrigin.x()) / cellSize;
+    const double r1 = (m_rasterOrigin.y() - end.y) / cellSize;
+    const bool cut = end.kind == core::MoveKind::Cut;
+    const double steps = std::ceil(std::max(std::abs(c1 - c0), std::abs(r1 - r0)));
+    const auto count = static_cast<long long>(steps);
+    for (long long k = 0; k <= count; ++k) {
+        // Travel is dashed: three cells drawn, three left out.
+        if (!cut && (phase + k) % 6 >= 3)
+            continue;
+        const double t = count == 0 ? 0.0 : static_cast<double>(k) / steps;
+        mark(static_cast<int>(std::floor(c0 + t * (c1 - c0))),
+                static_cast<int>(std::floor(r0 + t * (r1 - r0))));
+    }
+    phase = cut ? 0 : phase + count;
+}
+
 void ToolpathPicture::buildRasters()
 {
     const double longer = std::max(m_extent.width(), m_extent.height());
@@ -108,89 +132,81 @@ void ToolpathPicture::buildRasters()
     m_rasterOrigin = QPointF(m_extent.left(), m_extent.top() + rows * m_cellSize);
 
     // Cuts are drawn once, on the finest level, and carried to the coarser ones; travel is
-    // drawn on every level anew, so that its dashes keep their length in cells at any zoom.
-    std::vector<std::uint8_t> cuts(static_cast<std::size_t>(columns) * rows, 0);
+    // drawn on each level anew when it is first shown, so that its dashes keep their length
+    // in cells at any zoom.
+    CutLevel finest{ columns, rows,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(columns) * rows, 0) };
     const std::vector<core::ToolPoint> &points = m_toolpath->points();
-    // Calls mark(column, row) for the cells along move i at the given cell size; for travel
-    // moves only those of the dashes, the dash phase running on across consecutive ones.
-    auto walk = [&](std::size_t i, double cellSize, double &phase, auto &&mark) {
-        const QPointF start = moveStart(i);
-        const core::ToolPoint &end = points[i];
-        const double c0 = (start.x() - m_rasterOrigin.x()) / cellSize;
-        const double r0 = (m_rasterOrigin.y() - start.y()) / cellSize;
-        const double c1 = (end.x - m_rasterOrigin.x()) / cellSize;
-        const double r1 = (m_rasterOrigin.y() - end.y) / cellSize;
-        const bool cut = end.kind == core::MoveKind::Cut;
-        const double steps = std::ceil(std::max(std::abs(c1 - c0), std::abs(r1 - r0)));
-        const auto count = static_cast<long long>(steps);
-        for (long long k = 0; k <= count; ++k) {
-            const double t = count == 0 ? 0.0 : static_cast<double>(k) / steps;
-            // Travel is dashed: three cells drawn, three left out.
-            if (!cut && std::fmod(phase + t * steps, 6.0) >= 3.0)
-                continue;
-            mark(static_cast<int>(std::floor(c0 + t * (c1 - c0))),
-                    static_cast<int>(std::floor(r0 + t * (r1 - r0))));
-        }
-        phase = cut ? 0.0 : phase + steps;
-    };
-    double phase = 0;
+    long long phase = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i].kind != core::MoveKind::Cut) {
-            phase = 0;
+        if (points[i].kind != core::MoveKind::Cut)
             continue;
-        }
         const auto colourClass = static_cast<std::uint8_t>(depthClass(-points[i].z));
-        walk(i, m_cellSize, phase, [&](int c, int r) {
-            std::uint8_t &cell = cuts[static_cast<std::size_t>(std::clamp(r, 0, rows - 1)) * columns
-                    + std::clamp(c, 0, columns - 1)];
+        walkMove(i, m_cellSize, phase, [&](int c, int r) {
+            std::uint8_t &cell =
+                    finest.cells[static_cast<std::size_t>(std::clamp(r, 0, rows - 1)) * columns
+                            + std::clamp(c, 0, columns - 1)];
             // Deeper cuts hide shallower ones.
             cell = std::max(cell, colourClass);
         });
     }
+    m_cutLevels.push_back(std::move(finest));
+    while (std::max(m_cutLevels.back().columns, m_cutLevels.back().rows) > 64) {
+        // Each cell of the next level the deepest of the four below it.
+        const CutLevel &below = m_cutLevels.back();
+        CutLevel next{ (below.columns + 1) / 2, (below.rows + 1) / 2, {} };
+        next.cells.assign(static_cast<std::size_t>(next.columns) * next.rows, 0);
+        for (int r = 0; r < below.rows; ++r)
+            for (int c = 0; c < below.columns; ++c) {
+                std::uint8_t &cell =
+                        next.cells[static_cast<std::size_t>(r / 2) * next.columns + c / 2];
+                cell = std::max(cell, below.cells[static_cast<std::size_t>(r) * below.columns + c]);
+            }
+        m_cutLevels.push_back(std::move(next));
+    }
+    m_levels.resize(m_cutLevels.size());
+}
 
+bool ToolpathPicture::levelReady(int index) const
+{
+    return !m_levels[static_cast<std::size_t>(index)].isNull();
+}
+
+const QImage &ToolpathPicture::level(int index) const
+{
+    QImage &image = m_levels[static_cast<std::size_t>(index)];
+    if (!image.isNull())
+        return image;
+    const CutLevel &cuts = m_cutLevels[static_cast<std::size_t>(index)];
+    QImage indexed(cuts.columns, cuts.rows, QImage::Format_Indexed8);
     QList<QRgb> table(256);
     for (int i = 0; i < 256; ++i)
         table[i] = classColour(std::min(i, firstCutClass + cutClasses - 1)).rgba();
-    int levelColumns = columns, levelRows = rows;
-    for (int level = 0;; ++level) {
-        QImage indexed(levelColumns, levelRows, QImage::Format_Indexed8);
-        indexed.setColorTable(table);
-        for (int r = 0; r < levelRows; ++r)
-            std::copy_n(cuts.data() + static_cast<std::size_t>(r) * levelColumns, levelColumns,
-                    indexed.scanLine(r));
-        phase = 0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const core::ToolPoint &end = points[i];
-            if (end.kind == core::MoveKind::Cut) {
-                phase = 0;
-                continue;
-            }
-            // A lift or a descent without a way in the plane shows nothing.
-            if (moveStart(i) == QPointF(end.x, end.y))
-                continue;
-            walk(i, cellSize(level), phase, [&](int c, int r) {
-                if (c < 0 || r < 0 || c >= levelColumns || r >= levelRows)
-                    return;
-                uchar &cell = indexed.scanLine(r)[c];
-                if (cell == 0) // cuts hide travel
-                    cell = 1;
-            });
+    indexed.setColorTable(table);
+    for (int r = 0; r < cuts.rows; ++r)
+        std::copy_n(cuts.cells.data() + static_cast<std::size_t>(r) * cuts.columns, cuts.columns,
+                indexed.scanLine(r));
+    const std::vector<core::ToolPoint> &points = m_toolpath->points();
+    long long phase = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const core::ToolPoint &end = points[i];
+        if (end.kind == core::MoveKind::Cut) {
+            phase = 0;
+            continue;
         }
-        m_levels.push_back(indexed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        if (std::max(levelColumns, levelRows) <= 64)
-            break;
-        // The cuts of the next level: each cell the deepest of the four below it.
-        const int nextColumns = (levelColumns + 1) / 2, nextRows = (levelRows + 1) / 2;
-        std::vector<std::uint8_t> next(static_cast<std::size_t>(nextColumns) * nextRows, 0);
-        for (int r = 0; r < levelRows; ++r)
-            for (int c = 0; c < levelColumns; ++c) {
-                std::uint8_t &cell = next[static_cast<std::size_t>(r / 2) * nextColumns + c / 2];
-                cell = std::max(cell, cuts[static_cast<std::size_t>(r) * levelColumns + c]);
-            }
-        cuts = std::move(next);
-        levelColumns = nextColumns;
-        levelRows = nextRows;
+        // A lift or a descent without a way in the plane shows nothing.
+        if (moveStart(i) == QPointF(end.x, end.y))
+            continue;
+        walkMove(i, cellSize(index), phase, [&](int c, int r) {
+            if (c < 0 || r < 0 || c >= cuts.columns || r >= cuts.rows)
+                return;
+            uchar &cell = indexed.scanLine(r)[c];
+            if (cell == 0) // cuts hide travel
+                cell = 1;
+        });
     }
+    image = indexed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 std::vector<ToolpathPicture::Run> ToolpathPicture::runsIn(
@@ -221,6 +237,8 @@ std::vector<ToolpathPicture::Run> ToolpathPicture::runsIn(
 std::size_t ToolpathPicture::memoryBytes() const
 {
     std::size_t bytes = sizeof(*this) + m_runBoxes.capacity() * sizeof(QRectF);
+    for (const CutLevel &level : m_cutLevels)
+        bytes += level.cells.capacity();
     for (const QImage &image : m_levels)
         bytes += static_cast<std::size_t>(image.sizeInBytes());
     return bytes;

@@ -44,9 +44,11 @@ public:
     static QColor classColour(int colourClass);
     static QColor travelColour() { return { 140, 140, 140 }; }
 
-    // The raster levels: level 0 is the finest; cellSize(level) mm per cell.
-    int levels() const { return static_cast<int>(m_levels.size()); }
-    const QImage &level(int index) const { return m_levels[static_cast<std::size_t>(index)]; }
+    // The raster levels: level 0 is the finest; cellSize(level) mm per cell. A level's image
+    // is made when it is first asked for.
+    int levels() const { return static_cast<int>(m_cutLevels.size()); }
+    const QImage &level(int index) const;
+    bool levelReady(int index) const;
     double cellSize(int level) const { return m_cellSize * (1 << level); }
     // The top-left corner of the rasters (smallest X, largest Y), mm.
     QPointF rasterOrigin() const { return m_rasterOrigin; }
@@ -65,12 +67,26 @@ public:
 
 private:
     void buildRasters();
+    // Calls mark(column, row) for the cells along the move at index at the given cell size;
+    // for a travel move only those of its dashes, the dash phase running on across
+    // consecutive travel moves.
+    template <typename Mark>
+    void walkMove(std::size_t index, double cellSize, long long &phase, Mark &&mark) const;
+
+    // The deepest cut class of every cell of one level.
+    struct CutLevel
+    {
+        int columns;
+        int rows;
+        std::vector<std::uint8_t> cells;
+    };
 
     std::shared_ptr<const core::Toolpath> m_toolpath;
     QRectF m_extent;
     double m_cellSize = 1;
     QPointF m_rasterOrigin;
-    std::vector<QImage> m_levels;
+    std::vector<CutLevel> m_cutLevels;
+    mutable std::vector<QImage> m_levels; // made when first drawn
     std::vector<QRectF> m_runBoxes;
 };
 
