@@ -367,7 +367,8 @@ void ProgramCanvas::drawMarkers(QPainter &painter)
     const QPointF start = toScreen(QPointF(0, 0));
     painter.setPen(QPen(QColor(0, 150, 0), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(start, 6, 6);
+    // Larger than the end's mark, so that both show where a program ends at its start.
+    painter.drawEllipse(start, 9, 9);
     const std::vector<core::ToolPoint> &points = m_picture->toolpath().points();
     if (points.empty())
         return;

@@ -53,8 +53,10 @@ protected:
             painter.setPen(palette().color(QPalette::WindowText));
             painter.drawText(26, y + fontMetrics().ascent(),
                     millimetreText(figures.shallowestCut) + QStringLiteral(" mm"));
-            painter.drawText(
-                    26, y + barHeight, millimetreText(figures.deepestCut) + QStringLiteral(" mm"));
+            // One depth only: one figure.
+            if (millimetreText(figures.deepestCut) != millimetreText(figures.shallowestCut))
+                painter.drawText(26, y + barHeight,
+                        millimetreText(figures.deepestCut) + QStringLiteral(" mm"));
         } else {
             painter.drawText(0, y + fontMetrics().ascent(), text(view_texts::noCut));
         }
@@ -72,7 +74,7 @@ protected:
         y += lineHeight + 2;
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(QColor(0, 150, 0), 2));
-        painter.drawEllipse(QPointF(9, y + middle), 5, 5);
+        painter.drawEllipse(QPointF(9, y + middle), 7, 7);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(26, y + fontMetrics().ascent(), text(view_texts::startLegend));
         y += lineHeight + 2;
@@ -213,7 +215,7 @@ ProgramView::ProgramView(
 
     auto *sideWidget = new QWidget(this);
     sideWidget->setLayout(side);
-    sideWidget->setFixedWidth(300);
+    sideWidget->setFixedWidth(390);
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_canvas, 1);
     layout->addWidget(sideWidget);

@@ -99,8 +99,8 @@ TEST(ProgramCanvas, paintsACutAndADashedTravelMove)
         EXPECT_FALSE(colourNear(image, canvas.toScreen({ 10, 5 }), cut, 3));
         // Nothing where no move goes.
         EXPECT_EQ(pixel(image, canvas.toScreen({ 4, 6 })), QColor(Qt::white));
-        // The start marked green, the end red (the outlines five and six pixels out).
-        const QColor start = pixel(image, canvas.toScreen({ 0, 0 }) + QPointF(0, -6));
+        // The start marked green, the end red (the outlines nine and five pixels out).
+        const QColor start = pixel(image, canvas.toScreen({ 0, 0 }) + QPointF(0, -9));
         EXPECT_GT(start.green(), 100);
         EXPECT_LT(start.red(), 100);
         const QColor end = pixel(image, canvas.toScreen({ 10, 10 }) + QPointF(-5, 0));
