@@ -133,7 +133,10 @@ ReadLine GcodeReader::read(std::string_view line)
         // from_chars takes no '+'; the digits it is given are only those scanned above.
         std::string_view parsed = number.front() == '+' ? number.substr(1) : number;
         double value = 0;
-        std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
+        const std::from_chars_result result =
+                std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
+        if (result.ec != std::errc() || std::abs(value) > reach)
+            return problem(ReadProblem::OutOfRange, std::string(1, letter) + std::string(number));
         addWord({ letter, value, number });
     }
     const Word *words = moreWords.empty() ? fixedWords.data() : moreWords.data();
@@ -242,6 +245,9 @@ ReadLine GcodeReader::read(std::string_view line)
     for (int a = 0; a < 3; ++a)
         if (axis[a])
             *targetAxis[a] = m_incremental ? *position[a] + *axis[a] : *axis[a] + *offset[a];
+    for (int a = 0; a < 3; ++a)
+        if (std::abs(*targetAxis[a]) > reach)
+            return problem(ReadProblem::OutOfRange, std::string(1, static_cast<char>('X' + a)));
     if (target.x == m_position.x && target.y == m_position.y && target.z == m_position.z)
         return {};
     m_previous = m_position;

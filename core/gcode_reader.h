@@ -22,6 +22,7 @@ enum class ReadProblem : std::uint8_t {
     MissingAxis, // G92 without an axis word
     BadFeed, // an F of 0 or below
     OpenComment, // a '(' that is not closed on its line
+    OutOfRange, // a position farther than a kilometre from the origin, or a number beyond that
 };
 
 // What a line asks of the machine, once read.
@@ -81,6 +82,10 @@ struct ProgramFigures
 class GcodeReader
 {
 public:
+    // The farthest a position may lie from the origin along an axis, mm: beyond it a line is
+    // taken for a typing error, not for a move.
+    static constexpr double reach = 1e6;
+
     enum class Motion : std::uint8_t { None, Rapid, Feed };
 
     struct Position

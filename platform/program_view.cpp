@@ -147,6 +147,8 @@ QString problemText(const core::UnreadableLine &line)
         return text(view_texts::badFeed) + detail;
     case core::ReadProblem::OpenComment:
         return text(view_texts::openComment);
+    case core::ReadProblem::OutOfRange:
+        return text(view_texts::outOfRange) + detail;
     }
     return {};
 }

@@ -45,6 +45,7 @@ inline constexpr const char *noMotionMode = "nincs érvényes mozgásmód (G00 v
 inline constexpr const char *missingAxis = "G92 tengely nélkül";
 inline constexpr const char *badFeed = "érvénytelen előtolás: ";
 inline constexpr const char *openComment = "le nem zárt megjegyzés";
+inline constexpr const char *outOfRange = "egy kilométernél messzebbi pozíció: ";
 
 // bmpview
 inline constexpr const char *openTitle = "G-Code megnyitása";

@@ -29,6 +29,10 @@ constexpr auto T = MoveKind::Travel;
 constexpr auto C = MoveKind::Cut;
 constexpr auto ok = ReadProblem::None;
 
+// A number of 401 digits, more than a double holds.
+const std::string hugeWord = "Y1" + std::string(400, '0');
+const std::string hugeLine = "G00 " + hugeWord;
+
 const LineCase lineCases[] = {
     // The programs' own lines.
     { "cutting line", {}, "G01 Z-.3 X12.5 Y40", ok, "", true, C, 12.5, 40, -0.3 },
@@ -97,6 +101,12 @@ const LineCase lineCases[] = {
             0, 0 },
     { "letter outside ASCII", {}, "G01 X1 é", ReadProblem::UnknownCharacter, "é", false, T, 0, 0,
             0 },
+    { "a position beyond reach", {}, "G01 X1000001", ReadProblem::OutOfRange, "X1000001", false, T,
+            0, 0, 0 },
+    { "digits beyond any double", {}, hugeLine.c_str(), ReadProblem::OutOfRange, hugeWord.c_str(),
+            false, T, 0, 0, 0 },
+    { "incremental steps out of reach", { "G91", "G01 X600000" }, "X600000",
+            ReadProblem::OutOfRange, "X", false, T, 600000, 0, 0 },
     { "usage text", {}, "Vorlix Használata", ReadProblem::MissingNumber, "V", false, T, 0, 0, 0 },
 };
 
