@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace core {
@@ -30,6 +31,40 @@ std::string characterAt(std::string_view line, std::size_t i)
     const auto lead = static_cast<unsigned char>(line[i]);
     std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     return std::string(line.substr(i, length));
+}
+
+// The value of a number of up to 15 digits (an optional '-', digits, an optional point and
+// digits), as from_chars gives it: the digits as a whole number and the power of ten are
+// both exact in a double, so their quotient is the correctly rounded value. False for any
+// other number.
+bool shortDecimal(std::string_view number, double &value)
+{
+    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+        1e11, 1e12, 1e13, 1e14, 1e15 };
+    std::size_t i = 0;
+    const bool negative = !number.empty() && number[0] == '-';
+    if (negative)
+        ++i;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (++count > 15)
+            return false;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        if (fraction >= 0)
+            ++fraction;
+    }
+    value = static_cast<double>(digits);
+    if (fraction > 0)
+        value /= powers[fraction];
+    if (negative)
+        value = -value;
+    return true;
 }
 
 // One word of a line: its letter (upper case), its number and the number as written.
@@ -133,9 +168,14 @@ ReadLine GcodeReader::read(std::string_view line)
         // from_chars takes no '+'; the digits it is given are only those scanned above.
         std::string_view parsed = number.front() == '+' ? number.substr(1) : number;
         double value = 0;
-        const std::from_chars_result result =
-                std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
-        if (result.ec != std::errc() || std::abs(value) > reach)
+        if (!shortDecimal(parsed, value)) {
+            const std::from_chars_result result =
+                    std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
+            if (result.ec != std::errc())
+                return problem(
+                        ReadProblem::OutOfRange, std::string(1, letter) + std::string(number));
+        }
+        if (std::abs(value) > reach)
             return problem(ReadProblem::OutOfRange, std::string(1, letter) + std::string(number));
         addWord({ letter, value, number });
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,31 @@ TEST(GcodeReader, lineTable)
         EXPECT_DOUBLE_EQ(reader.position().x, c.x);
         EXPECT_DOUBLE_EQ(reader.position().y, c.y);
         EXPECT_DOUBLE_EQ(reader.position().z, c.z);
+    }
+}
+
+// Numbers are read to the double nearest to them, as from_chars reads them, whatever their
+// shape: a fixed set of pseudo-random digit strings with the point anywhere.
+TEST(GcodeReader, numbersReadAsFromChars)
+{
+    std::mt19937 random(14);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 18);
+        std::string number = random() % 2 ? "-" : "";
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                number += '.';
+            number += static_cast<char>('0' + random() % 10);
+        }
+        double expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        if (std::abs(expected) > core::GcodeReader::reach)
+            continue;
+        SCOPED_TRACE(number);
+        core::GcodeReader reader;
+        reader.read("G01 X" + number);
+        EXPECT_EQ(reader.position().x, expected);
     }
 }
 
