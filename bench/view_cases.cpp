@@ -52,6 +52,19 @@ Outcome viewProgram(const std::string &path)
     const long long held = residentBytes() - before;
     const auto lines = static_cast<long long>(window.view()->toolpath().figures().lines);
 
+    // The other raster levels are made while the window waits for the user.
+    const double idleStart = now();
+    const platform::ToolpathPicture &picture = canvas.picture();
+    auto allReady = [&picture] {
+        for (int level = 0; level < picture.levels(); ++level)
+            if (!picture.levelReady(level))
+                return false;
+        return true;
+    };
+    while (!allReady())
+        QCoreApplication::processEvents();
+    const double idle = now() - idleStart;
+
     // Paints as the user sees them: fitted, then eight wheel steps in around the centre, each
     // drawn once.
     auto paint = [&canvas] {
@@ -74,9 +87,9 @@ Outcome viewProgram(const std::string &path)
     }
     char note[200];
     std::snprintf(note, sizeof note,
-            "held %.1f B/line; paint fitted %.1f ms (%s), slowest zoomed %.1f ms, at %.0f× "
-            "%.1f ms (%s)",
-            static_cast<double>(held) / static_cast<double>(lines), fitted * 1e3,
+            "held %.1f B/line; other levels %.2f s idle; paint fitted %.1f ms (%s), slowest "
+            "zoomed %.1f ms, at %.0f× %.1f ms (%s)",
+            static_cast<double>(held) / static_cast<double>(lines), idle, fitted * 1e3,
             fittedFromRaster ? "raster" : "moves", zooming * 1e3, canvas.scale() / fittedScale,
             deepest * 1e3, canvas.lastPaintFromRaster() ? "raster" : "moves");
     return { seconds, lines, 0, note };

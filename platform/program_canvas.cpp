@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -301,6 +302,22 @@ void ProgramCanvas::paintEvent(QPaintEvent *)
     else
         drawMoves(painter, runs);
     drawMarkers(painter);
+    if (!m_preparing) {
+        m_preparing = true;
+        QTimer::singleShot(0, this, &ProgramCanvas::prepareNextLevel);
+    }
+}
+
+void ProgramCanvas::prepareNextLevel()
+{
+    const int levels = m_picture->levels();
+    for (int distance = 0; distance < levels; ++distance)
+        for (int level : { m_lastLevel - distance, m_lastLevel + distance })
+            if (level >= 0 && level < levels && !m_picture->levelReady(level)) {
+                m_picture->level(level);
+                QTimer::singleShot(0, this, &ProgramCanvas::prepareNextLevel);
+                return;
+            }
 }
 
 void ProgramCanvas::drawRaster(QPainter &painter, const QRectF &area)
@@ -311,6 +328,7 @@ void ProgramCanvas::drawRaster(QPainter &painter, const QRectF &area)
         ++level;
     if (m_picture->cellSize(level) * m_scale < 1.0 && level + 1 < m_picture->levels())
         ++level;
+    m_lastLevel = level;
     const QImage &image = m_picture->level(level);
     const double cell = m_picture->cellSize(level);
     const QPointF origin = m_picture->rasterOrigin();

@@ -103,6 +103,7 @@ public:
     explicit ProgramCanvas(
             std::shared_ptr<const ToolpathPicture> picture, QWidget *parent = nullptr);
 
+    const ToolpathPicture &picture() const { return *m_picture; }
     // Fits the whole work into the widget.
     void fit();
     // Where a machine position (mm) is drawn, in widget pixels.
@@ -130,6 +131,9 @@ private:
     void drawRaster(QPainter &painter, const QRectF &area);
     void drawMoves(QPainter &painter, const std::vector<ToolpathPicture::Run> &runs);
     void drawMarkers(QPainter &painter);
+    // Makes one raster level not made yet, the one nearest to the level last drawn, and asks
+    // to be called again while any is left: zooming later finds its level ready.
+    void prepareNextLevel();
 
     std::shared_ptr<const ToolpathPicture> m_picture;
     double m_scale = 1;
@@ -140,6 +144,8 @@ private:
     QPointF m_dragFrom;
     std::size_t m_vectorBudget = 150000;
     bool m_lastFromRaster = false;
+    int m_lastLevel = 0;
+    bool m_preparing = false;
 };
 
 } // namespace platform

@@ -109,6 +109,30 @@ TEST(ProgramCanvas, paintsACutAndADashedTravelMove)
     }
 }
 
+TEST(ProgramCanvas, makesTheOtherRasterLevelsWhileIdle)
+{
+    // Long enough for several levels: 100 travel moves zigzagging across 50 mm.
+    auto toolpath = std::make_shared<core::Toolpath>();
+    toolpath->addLine("G00 Z2");
+    for (int i = 0; i < 100; ++i)
+        toolpath->addLine(("X" + std::to_string(i % 2 * 50) + " Y" + std::to_string(i)).c_str());
+    const auto prepared = std::make_shared<ToolpathPicture>(std::move(toolpath));
+    ASSERT_GT(prepared->levels(), 2);
+    ProgramCanvas canvas(prepared);
+    canvas.setVectorBudget(0);
+    canvas.resize(200, 200);
+    canvas.grab();
+    int ready = 0;
+    for (int level = 0; level < prepared->levels(); ++level)
+        ready += prepared->levelReady(level);
+    EXPECT_EQ(ready, 1); // only the level drawn
+    // One level for each turn of the event loop.
+    for (int i = 0; i < prepared->levels(); ++i)
+        QCoreApplication::processEvents();
+    for (int level = 0; level < prepared->levels(); ++level)
+        EXPECT_TRUE(prepared->levelReady(level)) << level;
+}
+
 TEST(ProgramCanvas, deeperCutsGetTheirOwnColour)
 {
     const auto prepared = picture({ "F100", "G01 Z-.1 X10", "G01 Z-.3 Y10" });
