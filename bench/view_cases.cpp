@@ -8,10 +8,12 @@
 #include "support/fake_form.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QWheelEvent>
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace bench {
 
@@ -39,6 +41,9 @@ Outcome viewProgram(const std::string &path)
     static char *argv[] = { name, nullptr };
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
+    // A file that cannot be read would end in a box that waits for a click.
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        throw std::runtime_error("no program at " + path + " (run its write case first)");
     const long long before = residentBytes();
 
     const double start = now();
@@ -49,7 +54,6 @@ Outcome viewProgram(const std::string &path)
     platform::ProgramCanvas &canvas = *window.view()->canvas();
     canvas.grab(); // the first picture
     const double seconds = now() - start;
-    const long long held = residentBytes() - before;
     const auto lines = static_cast<long long>(window.view()->toolpath().figures().lines);
 
     // The other raster levels are made while the window waits for the user.
@@ -64,6 +68,7 @@ Outcome viewProgram(const std::string &path)
     while (!allReady())
         QCoreApplication::processEvents();
     const double idle = now() - idleStart;
+    const long long held = residentBytes() - before; // every level made
 
     // Paints as the user sees them: fitted, then eight wheel steps in around the centre, each
     // drawn once.
