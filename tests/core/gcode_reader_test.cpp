@@ -271,7 +271,7 @@ const FigureCase figureCases[] = {
             1 },
 };
 
-TEST(Toolpath, figuresOfTheWorkedExamples)
+TEST(Toolpath, figuresOfWholePrograms)
 {
     for (const FigureCase &c : figureCases) {
         SCOPED_TRACE(c.name);
