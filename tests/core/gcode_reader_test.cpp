@@ -157,6 +157,35 @@ TEST(GcodeReader, numbersReadAsFromChars)
     }
 }
 
+// Any bytes at all: every line is counted, read or reported, and what is read stays finite and
+// within reach. Lines are made of the characters G-code lines hold, mostly, and any byte.
+TEST(Toolpath, anyBytesGiveFinitePositions)
+{
+    std::mt19937 random(140);
+    const std::string alphabet = "GXYZFMNSgxyz0123456789.-+ ;(),%\t\r";
+    core::Toolpath toolpath;
+    const std::size_t lines = 50000;
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string line;
+        const std::size_t length = random() % 24;
+        for (std::size_t c = 0; c < length; ++c)
+            line += random() % 8 == 0 ? static_cast<char>(random() % 256)
+                                      : alphabet[random() % alphabet.size()];
+        toolpath.addLine(line);
+    }
+    const core::ProgramFigures &figures = toolpath.figures();
+    EXPECT_EQ(figures.lines, lines);
+    EXPECT_GT(figures.unreadableLines, 0u);
+    EXPECT_LT(figures.unreadableLines, lines);
+    EXPECT_GT(toolpath.points().size(), 0u);
+    EXPECT_EQ(toolpath.unreadable().size(),
+            std::min<std::size_t>(figures.unreadableLines, core::Toolpath::keptUnreadable));
+    for (const core::ToolPoint &point : toolpath.points())
+        for (float value : { point.x, point.y, point.z })
+            ASSERT_LE(std::abs(value), core::GcodeReader::reach);
+    EXPECT_TRUE(std::isfinite(figures.cutLength + figures.travelLength + figures.minutes));
+}
+
 core::Toolpath read(std::initializer_list<const char *> lines)
 {
     core::Toolpath toolpath;
