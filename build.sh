@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12 packages), builds, and runs one thing:
-#   ./build.sh run [bmptrace|bmpraster]   start a program (bmptrace when none is named)
+#   ./build.sh run [bmptrace|bmpraster|bmpview]  start a program (bmptrace when none is named)
 #   ./build.sh test                       the whole test suite
 #   ./build.sh sanitize                   the whole test suite under AddressSanitizer + UBSan
 #   ./build.sh bench                      the benchmark (prints figures, passes or fails nothing)
@@ -80,8 +80,8 @@ command=${1:-run}
 case "$command" in
 run)
     program=${2:-bmptrace}
-    case "$program" in bmptrace | bmpraster) ;; *)
-        echo "usage: $0 run [bmptrace|bmpraster]" >&2
+    case "$program" in bmptrace | bmpraster | bmpview) ;; *)
+        echo "usage: $0 run [bmptrace|bmpraster|bmpview]" >&2
         exit 2
         ;;
     esac

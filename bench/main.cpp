@@ -9,6 +9,7 @@
 #include "headless_cases.h"
 #include "measure.h"
 #include "synthetic.h"
+#include "view_cases.h"
 #include "window_cases.h"
 
 #include "bmpraster/conversion_program.h"
@@ -108,6 +109,20 @@ int main(int argc, char **argv)
             return bench::batchConversion(bmptrace::conversionProgram(),
                     bench::lineDrawing(500, 100), 200, jobs, scratchFile("convert"));
         });
+    }
+    std::printf("# the program view: a saved bmpraster program opened as bmpview opens it\n");
+    // A drawing is mostly background, two lines a pixel: 2000² gives some 8 million lines.
+    for (int size : traceSizes) {
+        if (quick && size > 1000)
+            continue;
+        const std::string program = scratchFile("view-" + std::to_string(size) + ".txt");
+        const std::string name = "view bmpraster " + std::to_string(size) + "² drawing";
+        bench::runCase(name + ", write the program", [&] {
+            return bench::writeRasterProgram(bench::lineDrawing(size, 1000), program);
+        });
+        bench::runCase(name + ", open to first picture",
+                [&] { return bench::viewProgram(program); });
+        std::remove(program.c_str());
     }
     if (!quick) {
         std::printf("# the nearest-pixel scan: index against the literal rescan, same drawings\n");

@@ -8,6 +8,8 @@
 #include "core/work_area.h"
 #include "platform/file_drop.h"
 #include "platform/form_texts.h"
+#include "platform/program_view.h"
+#include "platform/program_view_texts.h"
 #include "platform/text.h"
 
 #include <QCheckBox>
@@ -31,6 +33,8 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     ListBox1 = makeListing(256, 72, 193, 33);
     ListBox2 = makeListing(256, 112, 193, 57);
     attach({ Edit6, nullptr, CheckBox2, ListBox1, ListBox2 });
+    platform::viewOnDoubleClick(ListBox1, platform::view_texts::generatedListing);
+    platform::viewOnDoubleClick(ListBox2, platform::view_texts::optimisedListing);
 
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             CheckBox2, Edit7, ListBox2, Edit6 });

@@ -9,6 +9,8 @@
 #include "core/work_area.h"
 #include "platform/file_drop.h"
 #include "platform/form_texts.h"
+#include "platform/program_view.h"
+#include "platform/program_view_texts.h"
 #include "platform/text.h"
 
 #include <QCheckBox>
@@ -33,6 +35,7 @@ TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     Label11 = makeLabel(texts::listingCaption, 256, 58);
     ListBox1 = makeListing(256, 72, 193, 97);
     attach({ Edit6, CheckBox1, CheckBox2, ListBox1, nullptr });
+    platform::viewOnDoubleClick(ListBox1, platform::view_texts::optimisedListing);
 
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             Edit7, CheckBox1, CheckBox2, Edit6 });

@@ -11,7 +11,7 @@
 namespace platform {
 
 void describeCommandLine(QCommandLineParser &parser, const QString &description,
-        const QList<QCommandLineOption> &conversionOptions)
+        const QList<QCommandLineOption> &conversionOptions, const char *fileArgument)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(BMPGCODE_VERSION));
     if (conversionOptions.isEmpty())
@@ -23,7 +23,7 @@ void describeCommandLine(QCommandLineParser &parser, const QString &description,
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(
-            QStringLiteral("FILE"), QStringLiteral("the image to open"), QStringLiteral("[FILE]"));
+            QStringLiteral("FILE"), QString::fromUtf8(fileArgument), QStringLiteral("[FILE]"));
     parser.addOptions(conversionOptions);
 }
 
@@ -34,13 +34,13 @@ void refuseCommandLine(const QCommandLineParser &parser, const QString &why)
 }
 
 void answerHelpOrVersion(int argc, char *argv[], const QString &description,
-        const QList<QCommandLineOption> &conversionOptions)
+        const QList<QCommandLineOption> &conversionOptions, const char *fileArgument)
 {
     QStringList words;
     for (int i = 0; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
-    describeCommandLine(parser, description, conversionOptions);
+    describeCommandLine(parser, description, conversionOptions, fileArgument);
     // Options of the toolkit's own (-platform, -display …) are only known to the application
     // object; they are no error here.
     parser.parse(words);
@@ -54,10 +54,10 @@ void answerHelpOrVersion(int argc, char *argv[], const QString &description,
 }
 
 StartupArguments startupArguments(const QCoreApplication &application, const QString &description,
-        const QList<QCommandLineOption> &conversionOptions)
+        const QList<QCommandLineOption> &conversionOptions, const char *fileArgument)
 {
     QCommandLineParser parser;
-    describeCommandLine(parser, description, conversionOptions);
+    describeCommandLine(parser, description, conversionOptions, fileArgument);
     if (!parser.parse(application.arguments()))
         refuseCommandLine(parser, parser.errorText());
     for (const QCommandLineOption &option : conversionOptions)

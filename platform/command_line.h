@@ -20,24 +20,30 @@ struct StartupArguments
     std::optional<QString> file; // a file to load once the window shows
 };
 
+// What the FILE argument is, in the usage text.
+inline constexpr const char *imageArgument = "the image to open";
+
 // Answers --help and --version the usual way and ends the process, before any window or
 // display is needed; with neither, returns and does nothing. description: what the program
 // does; conversionOptions: the options of converting without a window, which the help lists
-// too.
+// too; fileArgument: what its FILE argument is.
 void answerHelpOrVersion(int argc, char *argv[], const QString &description,
-        const QList<QCommandLineOption> &conversionOptions = {});
+        const QList<QCommandLineOption> &conversionOptions = {},
+        const char *fileArgument = imageArgument);
 
 // Reads the command line once the application object has taken its own options: a wrong
 // option (a conversion option included, since the window does not convert) prints the usage
 // to standard error and ends the process with status 2; a single FILE argument is the file to
 // load.
 StartupArguments startupArguments(const QCoreApplication &application, const QString &description,
-        const QList<QCommandLineOption> &conversionOptions = {});
+        const QList<QCommandLineOption> &conversionOptions = {},
+        const char *fileArgument = imageArgument);
 
 // The parser of both ways to start: the window's FILE, --help, --version, and the given
 // conversion options.
 void describeCommandLine(QCommandLineParser &parser, const QString &description,
-        const QList<QCommandLineOption> &conversionOptions);
+        const QList<QCommandLineOption> &conversionOptions,
+        const char *fileArgument = imageArgument);
 
 // Prints why the command line is wrong and the usage to standard error, and ends the process
 // with status 2.

@@ -19,6 +19,7 @@ void ListingModel::clear()
     beginResetModel();
     m_listing.clear();
     m_shownRows = 0;
+    m_cleared = true;
     endResetModel();
 }
 

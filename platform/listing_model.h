@@ -27,6 +27,9 @@ public:
     // Announces the lines appended since the last call as one insertion.
     void showAppended();
     bool hasUnshown() const { return m_shownRows < rowsHeld(); }
+    // A listing holds a program once a command has emptied it; until then it holds what the
+    // window put there at creation (the usage text), or nothing.
+    bool holdsProgram() const { return m_cleared; }
 
     // From QAbstractListModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -37,6 +40,7 @@ private:
 
     core::Listing m_listing;
     int m_shownRows = 0; // the rows the views know of
+    bool m_cleared = false;
 };
 
 } // namespace platform

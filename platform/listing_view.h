@@ -54,6 +54,10 @@ public:
     // listing: the platform's own search asks the model for every row as text.
     void keyboardSearch(const QString &search) override;
 
+signals:
+    // A double-click anywhere on the listing, on a line or below the last one.
+    void listingDoubleClicked();
+
 protected:
     // From QAbstractItemView
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -67,6 +71,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     int rows() const;

@@ -1,0 +1,103 @@
+#include "view_cases.h"
+
+#include "bmpraster/raster_generation.h"
+#include "bmpview/viewer_window.h"
+#include "core/saving.h"
+#include "platform/program_view.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_form.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QWheelEvent>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace bench {
+
+Outcome writeRasterProgram(core::Bitmap bitmap, const std::string &path)
+{
+    testing_support::FakeForm form;
+    form.recording = false;
+    form.set(core::Field::Edit1, std::to_string(bitmap.width()));
+    form.set(core::Field::Edit2, std::to_string(bitmap.height()));
+    testing_support::FakeDialogs dialogs;
+    core::CoreState state;
+    state.bitmap = std::move(bitmap);
+    state.hasBitmap = true;
+    const double start = now();
+    bmpraster::generate(form, dialogs, state);
+    core::writeListing(path, form.lines(core::ListBox::ListBox1));
+    const long long lines = static_cast<long long>(form.lines(core::ListBox::ListBox1).size());
+    return { now() - start, lines, 0, "written for the view cases" };
+}
+
+Outcome viewProgram(const std::string &path)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = { name, nullptr };
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    // A file that cannot be read would end in a box that waits for a click.
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        throw std::runtime_error("no program at " + path + " (run its write case first)");
+    const long long before = residentBytes();
+
+    const double start = now();
+    bmpview::ViewerWindow window;
+    window.resize(1000, 640);
+    if (!window.openFile(QString::fromStdString(path)))
+        throw std::runtime_error("the program could not be read");
+    platform::ProgramCanvas &canvas = *window.view()->canvas();
+    canvas.grab(); // the first picture
+    const double seconds = now() - start;
+    const auto lines = static_cast<long long>(window.view()->toolpath().figures().lines);
+
+    // The other raster levels are made while the window waits for the user.
+    const double idleStart = now();
+    const platform::ToolpathPicture &picture = canvas.picture();
+    auto allReady = [&picture] {
+        for (int level = 0; level < picture.levels(); ++level)
+            if (!picture.levelReady(level))
+                return false;
+        return true;
+    };
+    while (!allReady())
+        QCoreApplication::processEvents();
+    const double idle = now() - idleStart;
+    const long long held = residentBytes() - before; // every level made
+
+    // Paints as the user sees them: fitted, then eight wheel steps in around the centre, each
+    // drawn once.
+    auto paint = [&canvas] {
+        const double from = now();
+        canvas.grab();
+        return now() - from;
+    };
+    const double fitted = paint();
+    const bool fittedFromRaster = canvas.lastPaintFromRaster();
+    const QPointF centre(canvas.width() / 2.0, canvas.height() / 2.0);
+    const double fittedScale = canvas.scale();
+    double zooming = 0, deepest = 0;
+    for (int step = 0; step < 8; ++step) {
+        QWheelEvent wheel(centre, canvas.mapToGlobal(centre), QPoint(), QPoint(0, 240),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&canvas, &wheel);
+        const double t = paint();
+        zooming = std::max(zooming, t);
+        deepest = t;
+    }
+    char note[200];
+    std::snprintf(note, sizeof note,
+            "held %.1f B/line; other levels %.2f s idle; paint fitted %.1f ms (%s), slowest "
+            "zoomed %.1f ms, at %.0f× %.1f ms (%s)",
+            static_cast<double>(held) / static_cast<double>(lines), idle, fitted * 1e3,
+            fittedFromRaster ? "raster" : "moves", zooming * 1e3, canvas.scale() / fittedScale,
+            deepest * 1e3, canvas.lastPaintFromRaster() ? "raster" : "moves");
+    return { seconds, lines, 0, note };
+}
+
+} // namespace bench

@@ -1,0 +1,32 @@
+#include "viewer_window.h"
+
+#include "platform/command_line.h"
+
+#include <QApplication>
+
+// bmpview: one saved G-code program in the program view, until its window is closed.
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("bmpview"));
+    const QString description = QStringLiteral(
+            "Shows a G-code program: its moves, distances, deepest cut and machining time.");
+    const char *fileArgument = "the program to open (.txt, .ngc, .nc, .gcode)";
+    platform::answerHelpOrVersion(argc, argv, description, {}, fileArgument);
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("bmpview"));
+    const platform::StartupArguments arguments =
+            platform::startupArguments(application, description, {}, fileArgument);
+    bmpview::ViewerWindow window;
+    window.show();
+    // Once the loop runs, so that the window is on the screen before any box or dialog.
+    QMetaObject::invokeMethod(
+            &window,
+            [&window, file = arguments.file] {
+                if (file)
+                    window.openFile(*file);
+                else
+                    window.chooseFile();
+            },
+            Qt::QueuedConnection);
+    return application.exec();
+}

@@ -1,0 +1,105 @@
+#include "viewer_window.h"
+
+#include "core/gcode_reader.h"
+#include "platform/program_view.h"
+#include "platform/program_view_texts.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace bmpview {
+
+namespace {
+
+namespace texts = platform::view_texts;
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The first local file among what is dragged, or nothing.
+QString draggedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+ViewerWindow::ViewerWindow(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    setWindowTitle(text(texts::windowTitle));
+    setAcceptDrops(true);
+    m_hint = new QLabel(text(texts::dropHint), this);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_layout->addWidget(m_hint);
+    resize(1000, 640);
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, &ViewerWindow::chooseFile);
+}
+
+bool ViewerWindow::openFile(const QString &path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)
+            || (bytes = file.readAll(), file.error() != QFileDevice::NoError)) {
+        QMessageBox::warning(this, text(texts::windowTitle), text(texts::readError) + path);
+        return false;
+    }
+    auto toolpath = std::make_shared<core::Toolpath>(
+            core::readProgramText(std::string_view(bytes.constData(), bytes.size())));
+    bytes = QByteArray();
+    auto *view = new platform::ProgramView(std::move(toolpath), QFileInfo(path).fileName(), this);
+    if (m_view) {
+        m_layout->removeWidget(m_view);
+        m_view->deleteLater();
+    }
+    m_hint->hide();
+    m_view = view;
+    m_layout->addWidget(m_view);
+    setWindowTitle(m_view->windowTitle());
+    m_folder = QFileInfo(path).absolutePath();
+    m_view->canvas()->setFocus();
+    return true;
+}
+
+void ViewerWindow::chooseFile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+            this, text(texts::openTitle), m_folder, text(texts::programFilter));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void ViewerWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!draggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ViewerWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = draggedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openFile(path);
+}
+
+} // namespace bmpview

@@ -1,0 +1,56 @@
+#pragma once
+
+// The texts of the program view, in Hungarian like the rest of the programs.
+namespace platform::view_texts {
+
+inline constexpr const char *windowTitle = "G-Code nézet";
+// The listings a view is opened from, for its title.
+inline constexpr const char *generatedListing = "Kigenerált G-Code";
+inline constexpr const char *optimisedListing = "Optimalizált G-Code";
+inline constexpr const char *lines = "Sorok száma";
+inline constexpr const char *unreadableLines = "Olvashatatlan sorok";
+inline constexpr const char *cutLength = "Marási út";
+inline constexpr const char *travelLength = "Mozgatási út";
+inline constexpr const char *deepestCut = "Legmélyebb marás";
+inline constexpr const char *workArea = "Megmunkált terület";
+inline constexpr const char *machiningTime = "Becsült megmunkálási idő";
+inline constexpr const char *noCut = "nincs marás";
+inline constexpr const char *timeUnknown = "nem becsülhető: mozgás F előtolás előtt";
+inline constexpr const char *timeNoteStart = "Az F";
+inline constexpr const char *timeNoteEnd =
+        " mm/perc előtolással; a gyorsmozgásokat (G00) is ezzel a sebességgel számolja, "
+        "ezért ez felső becslés.";
+inline constexpr const char *timeNoteChanging =
+        "Minden mozgás a rá érvényes F előtolással; a gyorsmozgásokat (G00) is, ezért ez "
+        "felső becslés.";
+inline constexpr const char *timeUnit = "óra:perc:mp";
+inline constexpr const char *depthLegend = "Marásmélység";
+inline constexpr const char *cutLegend = "marás (G01), színe a mélység";
+inline constexpr const char *travelLegend = "mozgatás (G00)";
+inline constexpr const char *startLegend = "kezdőpont";
+inline constexpr const char *endLegend = "végpont";
+inline constexpr const char *unreadableCaption = "Olvashatatlan sorok (a rajzon nem szerepelnek):";
+inline constexpr const char *lineWord = ". sor: ";
+inline constexpr const char *moreUnreadable = "… és további sorok";
+inline constexpr const char *hint = "Görgő: nagyítás · húzás: mozgatás · F vagy Home: teljes nézet";
+
+// Why a line could not be read.
+inline constexpr const char *unknownCharacter = "nem várt karakter: ";
+inline constexpr const char *missingNumber = "hiányzó szám a betű után: ";
+inline constexpr const char *unknownWord = "nem kezelt szó: ";
+inline constexpr const char *unknownCode = "nem kezelt kód: ";
+inline constexpr const char *repeatedWord = "ismétlődő szó: ";
+inline constexpr const char *conflictingCodes = "egymást kizáró kódok: ";
+inline constexpr const char *noMotionMode = "nincs érvényes mozgásmód (G00 vagy G01)";
+inline constexpr const char *missingAxis = "G92 tengely nélkül";
+inline constexpr const char *badFeed = "érvénytelen előtolás: ";
+inline constexpr const char *openComment = "le nem zárt megjegyzés";
+inline constexpr const char *outOfRange = "egy kilométernél messzebbi pozíció: ";
+
+// bmpview
+inline constexpr const char *openTitle = "G-Code megnyitása";
+inline constexpr const char *programFilter = "G-Code (*.txt *.ngc *.nc *.gcode);;Minden fájl (*)";
+inline constexpr const char *readError = "A fájl nem olvasható: ";
+inline constexpr const char *dropHint = "Húzzon ide egy G-Code fájlt, vagy nyissa meg: Ctrl+O";
+
+} // namespace platform::view_texts

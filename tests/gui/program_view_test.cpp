@@ -1,0 +1,334 @@
+#include "window_test_support.h"
+
+#include "bmpraster/startup.h"
+#include "bmptrace/startup.h"
+#include "bmpview/viewer_window.h"
+#include "platform/program_canvas.h"
+#include "platform/program_view.h"
+#include "support/fake_dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+using platform::ProgramCanvas;
+using platform::ProgramView;
+using platform::ToolpathPicture;
+
+std::shared_ptr<const ToolpathPicture> picture(std::initializer_list<const char *> lines)
+{
+    auto toolpath = std::make_shared<core::Toolpath>();
+    for (const char *line : lines)
+        toolpath->addLine(line);
+    return std::make_shared<ToolpathPicture>(std::move(toolpath));
+}
+
+// A cut from the start along X to X10, then a travel move up to Y10.
+const std::initializer_list<const char *> cutAndTravel = { "F100", "G01 X10", "G00 Y10" };
+
+QColor pixel(const QImage &image, QPointF at)
+{
+    return image.pixelColor(at.toPoint());
+}
+
+// Whether the colour stands within `reach` pixels of at.
+bool colourNear(const QImage &image, QPointF at, const QColor &colour, int reach)
+{
+    const QPoint centre = at.toPoint();
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (image.pixelColor(centre + QPoint(dx, dy)) == colour)
+                return true;
+    return false;
+}
+
+struct PaintCase
+{
+    const char *name;
+    std::size_t vectorBudget;
+    int reach; // how far from the exact spot a raster cell may put a line
+};
+
+TEST(ProgramCanvas, paintsACutAndADashedTravelMove)
+{
+    for (const PaintCase &c :
+            { PaintCase{ "moves one by one", 1000, 1 }, PaintCase{ "from the rasters", 0, 2 } }) {
+        SCOPED_TRACE(c.name);
+        const auto prepared = picture(cutAndTravel);
+        ProgramCanvas canvas(prepared);
+        canvas.setVectorBudget(c.vectorBudget);
+        canvas.resize(200, 200);
+        const QImage image = canvas.grab().toImage();
+        EXPECT_EQ(canvas.lastPaintFromRaster(), c.vectorBudget == 0);
+
+        // Fitted: 10 mm across the 200 pixels less the margins, centred.
+        EXPECT_DOUBLE_EQ(canvas.scale(), (200.0 - 2 * ProgramCanvas::fitMargin) / 10);
+        EXPECT_EQ(canvas.toScreen({ 0, 0 }), QPointF(16, 184));
+        EXPECT_EQ(canvas.toScreen({ 10, 10 }), QPointF(184, 16));
+
+        // One depth only: the cut has the colour of the deepest class.
+        const QColor cut = prepared->depthColour(0);
+        EXPECT_EQ(cut, ToolpathPicture::classColour(255));
+        for (double x : { 3.0, 5.0, 7.0 })
+            EXPECT_TRUE(colourNear(image, canvas.toScreen({ x, 0 }), cut, c.reach)) << x;
+        // The travel move is grey and dashed: grey pixels and gaps along it.
+        int grey = 0, gaps = 0;
+        const int column = canvas.toScreen({ 10, 0 }).toPoint().x();
+        for (int y = canvas.toScreen({ 10, 8 }).toPoint().y();
+                y <= canvas.toScreen({ 10, 2 }).toPoint().y(); ++y) {
+            bool greyHere = false;
+            for (int dx = -c.reach; dx <= c.reach; ++dx)
+                greyHere = greyHere
+                        || image.pixelColor(column + dx, y) == ToolpathPicture::travelColour();
+            (greyHere ? grey : gaps) += 1;
+        }
+        EXPECT_GT(grey, 10);
+        EXPECT_GT(gaps, 10);
+        EXPECT_FALSE(colourNear(image, canvas.toScreen({ 10, 5 }), cut, 3));
+        // Nothing where no move goes.
+        EXPECT_EQ(pixel(image, canvas.toScreen({ 4, 6 })), QColor(Qt::white));
+        // The start marked green, the end red (the outlines nine and five pixels out).
+        const QColor start = pixel(image, canvas.toScreen({ 0, 0 }) + QPointF(0, -9));
+        EXPECT_GT(start.green(), 100);
+        EXPECT_LT(start.red(), 100);
+        const QColor end = pixel(image, canvas.toScreen({ 10, 10 }) + QPointF(-5, 0));
+        EXPECT_GT(end.red(), 150);
+        EXPECT_LT(end.green(), 100);
+    }
+}
+
+TEST(ProgramCanvas, makesTheOtherRasterLevelsWhileIdle)
+{
+    // Long enough for several levels: 100 travel moves zigzagging across 50 mm.
+    auto toolpath = std::make_shared<core::Toolpath>();
+    toolpath->addLine("G00 Z2");
+    for (int i = 0; i < 100; ++i)
+        toolpath->addLine(("X" + std::to_string(i % 2 * 50) + " Y" + std::to_string(i)).c_str());
+    const auto prepared = std::make_shared<ToolpathPicture>(std::move(toolpath));
+    ASSERT_GT(prepared->levels(), 2);
+    ProgramCanvas canvas(prepared);
+    canvas.setVectorBudget(0);
+    canvas.resize(200, 200);
+    canvas.grab();
+    int ready = 0;
+    for (int level = 0; level < prepared->levels(); ++level)
+        ready += prepared->levelReady(level);
+    EXPECT_EQ(ready, 1); // only the level drawn
+    // One level for each turn of the event loop.
+    for (int i = 0; i < prepared->levels(); ++i)
+        QCoreApplication::processEvents();
+    for (int level = 0; level < prepared->levels(); ++level)
+        EXPECT_TRUE(prepared->levelReady(level)) << level;
+}
+
+TEST(ProgramCanvas, deeperCutsGetTheirOwnColour)
+{
+    const auto prepared = picture({ "F100", "G01 Z-.1 X10", "G01 Z-.3 Y10" });
+    EXPECT_EQ(prepared->depthColour(0.1), ToolpathPicture::classColour(2)); // shallowest
+    EXPECT_EQ(prepared->depthColour(0.3), ToolpathPicture::classColour(255)); // deepest
+    EXPECT_NE(prepared->depthColour(0.1), prepared->depthColour(0.3));
+    ProgramCanvas canvas(prepared);
+    canvas.resize(200, 200);
+    const QImage image = canvas.grab().toImage();
+    EXPECT_TRUE(colourNear(image, canvas.toScreen({ 5, 0 }), prepared->depthColour(0.1), 1));
+    EXPECT_TRUE(colourNear(image, canvas.toScreen({ 10, 5 }), prepared->depthColour(0.3), 1));
+}
+
+TEST(ProgramCanvas, wheelZoomsAroundThePointerAndFFitsAgain)
+{
+    ProgramCanvas canvas(picture(cutAndTravel));
+    canvas.resize(200, 200);
+    canvas.grab();
+    const double fitted = canvas.scale();
+    const QPointF pointer(60, 70);
+    const QPointF under = canvas.toMachine(pointer);
+    QWheelEvent wheel(pointer, canvas.mapToGlobal(pointer), QPoint(), QPoint(0, 240), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&canvas, &wheel);
+    EXPECT_DOUBLE_EQ(canvas.scale(), fitted * 1.25 * 1.25);
+    EXPECT_NEAR(canvas.toMachine(pointer).x(), under.x(), 1e-9);
+    EXPECT_NEAR(canvas.toMachine(pointer).y(), under.y(), 1e-9);
+
+    // Dragging pans by the distance dragged.
+    const QPointF before = canvas.toScreen({ 0, 0 });
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(&canvas, QPoint(130, 90));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(130, 90));
+    EXPECT_EQ(canvas.toScreen({ 0, 0 }), before + QPointF(30, -10));
+
+    for (Qt::Key key : { Qt::Key_F, Qt::Key_Home }) {
+        QApplication::sendEvent(&canvas, &wheel);
+        QTest::keyClick(&canvas, key);
+        EXPECT_DOUBLE_EQ(canvas.scale(), fitted);
+        EXPECT_EQ(canvas.toScreen({ 0, 0 }), QPointF(16, 184));
+    }
+}
+
+TEST(ProgramView, showsTheFiguresInHungarian)
+{
+    // bmptrace's isolated pixel: a lift to X50 Y50, a plunge, home.
+    auto toolpath = std::make_shared<core::Toolpath>();
+    for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2", "X50 Y50",
+                 "G01 Z-0.3 X50 Y50", "G00 Z2", "M5", "X0.0 Y0.0", "M30", "G00 Z" })
+        toolpath->addLine(line);
+    ProgramView view(toolpath, QStringLiteral("próba"));
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("G-Code nézet – próba"));
+    EXPECT_EQ(view.figureText("lines"), QStringLiteral("11"));
+    EXPECT_EQ(view.figureText("unreadable"), QStringLiteral("1"));
+    EXPECT_EQ(view.figureText("cutLength"), QStringLiteral("2.3 mm"));
+    EXPECT_EQ(view.figureText("travelLength"), QStringLiteral("145.721 mm")); // 4.3 + 100√2
+    EXPECT_EQ(view.figureText("deepestCut"), QStringLiteral("0.3 mm"));
+    EXPECT_EQ(view.figureText("workArea"), QStringLiteral("X 50 … 50, Y 50 … 50 mm\n(0 × 0 mm)"));
+    // 148.021 mm at 120 mm/min: 74.01 s, rounded up.
+    EXPECT_EQ(view.figureText("time"), QStringLiteral("0:01:15 (óra:perc:mp)"));
+    const auto *note = view.findChild<QLabel *>(QStringLiteral("timeNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Az F120 mm/perc előtolással")));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("felső becslés")));
+    const auto *bad = view.findChild<QListWidget *>(QStringLiteral("unreadableLines"));
+    ASSERT_NE(bad, nullptr);
+    ASSERT_EQ(bad->count(), 1);
+    EXPECT_EQ(bad->item(0)->text(), QStringLiteral("11. sor: G00 Z — hiányzó szám a betű után: Z"));
+}
+
+TEST(ProgramView, textsOfNumbersAndTimes)
+{
+    EXPECT_EQ(platform::millimetreText(0), QStringLiteral("0"));
+    EXPECT_EQ(platform::millimetreText(-0.0001), QStringLiteral("0"));
+    EXPECT_EQ(platform::millimetreText(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(platform::millimetreText(0.3), QStringLiteral("0.3"));
+    EXPECT_EQ(platform::millimetreText(1234.56789), QStringLiteral("1234.568"));
+    EXPECT_EQ(platform::durationText(0), QStringLiteral("0:00:00"));
+    EXPECT_EQ(platform::durationText(1.0), QStringLiteral("0:01:00"));
+    EXPECT_EQ(platform::durationText(1.001), QStringLiteral("0:01:01")); // rounded up
+    EXPECT_EQ(platform::durationText(61.5), QStringLiteral("1:01:30"));
+}
+
+std::vector<ProgramView *> openViews()
+{
+    std::vector<ProgramView *> views;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *view = qobject_cast<ProgramView *>(widget); view && view->isVisible())
+            views.push_back(view);
+    return views;
+}
+
+void closeViews()
+{
+    for (ProgramView *view : openViews())
+        view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void doubleClick(platform::ListingView *listing)
+{
+    QTest::mouseDClick(listing->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+}
+
+TEST(ProgramViewWiring, bmptraceListingOpensItsViewAfterARunAndNotBefore)
+{
+    closeViews();
+    testing_support::FakeDialogs dialogs;
+    bmptrace::TraceState state;
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    bmptrace::TForm1 &form = *windows.form1;
+    ASSERT_TRUE(window_tests::showActive(form));
+    doubleClick(form.ListBox1); // the usage text
+    EXPECT_TRUE(openViews().empty());
+
+    // What a generation leaves: the listing emptied, then its lines.
+    form.clear(core::ListBox::ListBox1);
+    for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G01 Z-0.3 X30 Y80",
+                 "G01 Z-0.3 X40 Y80", "G00 Z2", "M5", "X0.0 Y0.0", "M30" })
+        form.append(core::ListBox::ListBox1, line);
+    form.refresh(core::ListBox::ListBox1);
+    doubleClick(form.ListBox1);
+    const std::vector<ProgramView *> views = openViews();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->windowTitle(), QStringLiteral("G-Code nézet – Optimalizált G-Code"));
+    EXPECT_EQ(views[0]->figureText("lines"), QStringLiteral("9"));
+    EXPECT_EQ(views[0]->toolpath().figures().cutMoves, 2u);
+    closeViews();
+}
+
+TEST(ProgramViewWiring, bmprasterOpensEitherListing)
+{
+    closeViews();
+    testing_support::FakeDialogs dialogs;
+    core::CoreState state;
+    const std::unique_ptr<bmpraster::TForm1> form = bmpraster::createWindow(state, dialogs);
+    ASSERT_TRUE(window_tests::showActive(*form));
+    doubleClick(form->ListBox1); // the usage text
+    doubleClick(form->ListBox2); // nothing yet
+    EXPECT_TRUE(openViews().empty());
+
+    form->clear(core::ListBox::ListBox1);
+    form->clear(core::ListBox::ListBox2);
+    for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2", "G00 Z2", "X0 Y2",
+                 "G01 Z-.301 X2 Y2", "G00 Z2", "M5", "X0.0 Y0.0", "M30" })
+        form->append(core::ListBox::ListBox1, line);
+    for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2", "X0 Y2",
+                 "G01 Z-.301 X2 Y2", "G00 Z2", "M5", "X0.0 Y0.0", "M30" })
+        form->append(core::ListBox::ListBox2, line);
+    form->refresh(core::ListBox::ListBox1);
+    form->refresh(core::ListBox::ListBox2);
+
+    doubleClick(form->ListBox1);
+    std::vector<ProgramView *> views = openViews();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->windowTitle(), QStringLiteral("G-Code nézet – Kigenerált G-Code"));
+    EXPECT_EQ(views[0]->figureText("lines"), QStringLiteral("11"));
+    closeViews();
+
+    doubleClick(form->ListBox2);
+    views = openViews();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->windowTitle(), QStringLiteral("G-Code nézet – Optimalizált G-Code"));
+    EXPECT_EQ(views[0]->figureText("lines"), QStringLiteral("10"));
+    closeViews();
+}
+
+TEST(ViewerWindow, opensAFileAndADroppedFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString first = folder.filePath(QStringLiteral("first.ngc"));
+    const QString second = folder.filePath(QStringLiteral("second.gcode"));
+    for (const auto &[path, text] : { std::pair{ first, "F100\r\nG01 X10\r\nG00 Y10\r\n" },
+                 std::pair{ second, "(two lines)\nG00 X5\n" } }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    bmpview::ViewerWindow window;
+    window.show();
+    ASSERT_TRUE(window.openFile(first));
+    ASSERT_NE(window.view(), nullptr);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("G-Code nézet – first.ngc"));
+    EXPECT_EQ(window.view()->figureText("lines"), QStringLiteral("3"));
+    EXPECT_EQ(window.view()->figureText("cutLength"), QStringLiteral("10 mm"));
+
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(second) });
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("G-Code nézet – second.gcode"));
+    EXPECT_EQ(window.view()->figureText("lines"), QStringLiteral("2"));
+}
+
+} // namespace
