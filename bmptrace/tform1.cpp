@@ -91,10 +91,4 @@ void TForm1::Button3Click()
     core::saveProgram(*this, dialogs(), core::ListBox::ListBox1, true);
 }
 
-SearchResult TForm1::Keres2(const RemainingPixels &remaining, Pixel current, int background)
-{
-    return m_state.search.next(m_state.core.bitmap, remaining, current, background,
-            CheckBox1->isChecked(), CheckBox2->isChecked());
-}
-
 } // namespace bmptrace

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "neighbour_search.h"
-#include "pixel.h"
-#include "remaining_pixels.h"
 #include "trace_state.h"
 
 #include "core/dialogs.h"
@@ -58,10 +55,6 @@ public:
     void Button3Click();
     // Caption, centring, usage text, and only Button1 usable.
     void FormCreate();
-    // One step of the neighbour search (from the Hungarian "keres", to search) with the
-    // window's two options; the walk itself calls the search directly.
-    // Changes: the chosen direction and lift flag in the process state.
-    SearchResult Keres2(const RemainingPixels &remaining, Pixel current, int background);
 
     // The preview window the generation shows; start-up sets it once both windows exist.
     void setPreviewWindow(TForm2 *form2) { m_form2 = form2; }
