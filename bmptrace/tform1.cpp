@@ -40,6 +40,13 @@ TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
             [this] { Edit1Change(); }, [this] { FormCreate(); } });
 }
 
+void TForm1::setPreviewWindow(TForm2 *form2)
+{
+    m_form2 = form2;
+    if (m_form2)
+        m_form2->setMainWindow(this);
+}
+
 void TForm1::FormCreate()
 {
     setWindowTitle(platform::toQString(texts::windowTitle));
