@@ -9,7 +9,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev fonts-dejavu-core valgrind)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l10n libgtest-dev
+    fonts-dejavu-core valgrind)
 
 install_missing() {
     local wanted=("${packages[@]}" "$@") missing=() p

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "core/core_state.h"
+#include "platform/application_setup.h"
 #include "platform/command_line.h"
 #include "platform/decimal_separator.h"
 #include "platform/qt_dialogs.h"
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const platform::StartupArguments arguments =
             platform::startupArguments(application, description);
+    // After the command line, whose messages stay as --help prints them.
+    platform::setUpApplication(application);
     core::CoreState state;
     // The numeric locale is the environment's once the application exists.
     state.decimalSeparator = platform::localeDecimalSeparator();
