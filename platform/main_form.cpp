@@ -285,13 +285,15 @@ void MainForm::pump()
 
 void MainForm::restoreFocus(QWidget *before, bool wasActive)
 {
-    if (wasActive && isVisible() && !isActiveWindow())
+    // A window the command showed and hid (the preview) may have left none active.
+    const bool activate = wasActive && isVisible() && !isActiveWindow();
+    if (activate)
         activateWindow();
-    if (!before || before->window() != this)
-        return;
-    QWidget *taker = focusTaker(before);
-    if (taker && QApplication::focusWidget() != taker)
-        taker->setFocus(Qt::OtherFocusReason);
+    if (before && before->window() == this)
+        if (QWidget *taker = focusTaker(before); taker && focusWidget() != taker)
+            taker->setFocus(Qt::OtherFocusReason);
+    if (activate)
+        pump(); // the window system's answer: the window active, the focus on its control
 }
 
 void MainForm::FieldRepaint::repaintPaced()
