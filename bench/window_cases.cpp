@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,13 +54,17 @@ long long bitmapBytes(const core::Bitmap &bitmap)
 }
 
 // When the windows were painted: an application-wide filter notes the time of every paint
-// event, and of the first one that shows what the case waits for.
+// event, and of the first one that shows what the case waits for. A timer that fires every
+// millisecond whenever the thread serves its events tells how long the window system waited.
 class FrameRecorder : public QObject
 {
 public:
     explicit FrameRecorder(std::function<bool(QObject *)> awaited) : m_awaited(std::move(awaited))
     {
         QCoreApplication::instance()->installEventFilter(this);
+        m_served.setInterval(1);
+        QObject::connect(&m_served, &QTimer::timeout, [this] { m_serves.push_back(now()); });
+        m_served.start();
     }
     ~FrameRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
 
@@ -90,16 +95,33 @@ public:
             previous = paint;
         }
         longestGap = std::max(longestGap, end - previous);
-        char text[160];
-        std::snprintf(text, sizeof text, "first frame %.0f ms, longest gap %.0f ms, %d frames",
-                m_awaitedAt < 0 ? -1.0 : (m_awaitedAt - start) * 1000, longestGap * 1000, frames);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                "first frame %.0f ms, longest gap between paints %.0f ms (%d frames), events "
+                "served at most %.0f ms apart",
+                m_awaitedAt < 0 ? -1.0 : (m_awaitedAt - start) * 1000, longestGap * 1000, frames,
+                longestWait(m_serves, start, end) * 1000);
         return text;
     }
 
 private:
+    static double longestWait(const std::vector<double> &times, double start, double end)
+    {
+        double longest = 0;
+        double previous = start;
+        for (double time : times)
+            if (time >= start && time <= end) {
+                longest = std::max(longest, time - previous);
+                previous = time;
+            }
+        return std::max(longest, end - previous);
+    }
+
     std::function<bool(QObject *)> m_awaited;
     std::vector<double> m_paints;
     double m_awaitedAt = -1;
+    QTimer m_served;
+    std::vector<double> m_serves;
 };
 
 std::string ratioNote(double windowSeconds, double headlessSeconds)

@@ -110,10 +110,15 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
         double tolerance)
 {
     core::Bitmap &bitmap = state.core.bitmap;
-    const int background = core::backgroundValue(bitmap);
-    form.setGaugeMaximum(foregroundCount(bitmap, background));
-
-    remaining.rebuild(bitmap, background);
+    // The scans read the whole bitmap and change nothing the window shows.
+    int background = 0;
+    std::int64_t foreground = 0;
+    form.runAside([&] {
+        background = core::backgroundValue(bitmap);
+        foreground = foregroundCount(bitmap, background);
+        remaining.rebuild(bitmap, background);
+    });
+    form.setGaugeMaximum(foreground);
 
     WalkFields fields(form, state.core.decimalSeparator);
     Pixel current{ 0, 0 };

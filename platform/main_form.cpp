@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
 
 namespace platform {
@@ -396,6 +398,15 @@ void MainForm::setGaugeMaximum(std::int64_t maximum)
 {
     if (Gauge1->setMaximum(maximum))
         m_pacer.request(*Gauge1);
+}
+
+void MainForm::runAside(const std::function<void()> &work)
+{
+    std::future<void> done = std::async(std::launch::async, work);
+    const auto frame = std::chrono::nanoseconds(RepaintPacer::frameNanoseconds);
+    while (done.wait_for(frame) != std::future_status::ready)
+        m_pacer.flush();
+    done.get();
 }
 
 void MainForm::stepGauge()

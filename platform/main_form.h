@@ -72,6 +72,8 @@ public:
     void setGaugeProgress(std::int64_t progress) override;
     void setGaugeMaximum(std::int64_t maximum) override;
     void stepGauge() override;
+    // The work runs on a thread of its own while this one goes on making frames.
+    void runAside(const std::function<void()> &work) override;
 
     using QWidget::setEnabled;
 

@@ -99,7 +99,9 @@ TEST_F(TraceCommand, the_status_disabled_buttons_and_preview_are_painted_before_
     makeCurrent(state.core, form, longWalkDrawing(200));
     const QString working = QString::fromUtf8(bmptrace::texts::working);
     // The gauge's maximum is set once the foreground has been counted, after the background
-    // scan: a paint that still finds the maximum 100 of start-up comes before both scans.
+    // scan: a paint that still finds the maximum 100 of start-up comes before both scans (the
+    // scans of so small a bitmap end long before the window would make a frame of its own
+    // while they run).
     PaintLog log([&](QObject *watched) -> std::string {
         const std::string scans = form.Gauge1->maximum() == 100 ? "before scans" : "after scans";
         if (watched == form.Edit7 && form.Edit7->text() == working)
