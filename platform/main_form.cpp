@@ -248,6 +248,10 @@ void MainForm::runHandler(const std::function<void()> &handler, Kind kind)
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     const bool wasActive = isActiveWindow();
     if (command) {
+        // No control looks ready for typing while the command holds the thread (disabling
+        // the focused button would hand the focus on to a field); it comes back at the end.
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         pump(); // the cursor reaches the screen before the work begins
     }

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,6 +28,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,23 @@ TEST_F(TraceCommand, input_made_during_a_walk_is_dropped_not_applied_after_it)
     postClick(form.CheckBox1);
     QTest::qWait(20);
     EXPECT_TRUE(form.CheckBox1->isChecked());
+}
+
+TEST_F(TraceCommand, a_command_shows_the_wait_cursor_while_it_runs_and_no_control_has_the_focus)
+{
+    ASSERT_TRUE(window_tests::showActive(form));
+    makeCurrent(state.core, form, longWalkDrawing(100));
+    std::optional<Qt::CursorShape> during;
+    QWidget *focusDuring = form.Button2;
+    QTimer::singleShot(0, [&] {
+        if (const QCursor *cursor = QGuiApplication::overrideCursor())
+            during = cursor->shape();
+        focusDuring = QApplication::focusWidget();
+    });
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(focusDuring, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(TraceCommand, after_a_walk_the_window_is_active_and_the_focus_moves_on_from_button2)
