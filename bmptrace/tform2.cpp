@@ -32,6 +32,21 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
     // nothing is cleared first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    m_keepBelow.setInterval(250);
+    connect(&m_keepBelow, &QTimer::timeout, this, [this] { keepMainWindowAbove(); });
+}
+
+void TForm2::keepMainWindowAbove()
+{
+    // The offscreen platform has no stacking to change.
+    if (m_mainWindow && m_mainWindow->isVisible() && m_mainWindow->isActiveWindow()
+            && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m_mainWindow->raise();
+}
+
+void TForm2::hideEvent(QHideEvent *)
+{
+    m_keepBelow.stop();
 }
 
 void TForm2::showAt(int outerWidth, int outerHeight, const std::string &caption, int left, int top)
@@ -42,10 +57,10 @@ void TForm2::showAt(int outerWidth, int outerHeight, const std::string &caption,
     const QScreen *screen = QGuiApplication::primaryScreen();
     move((screen ? screen->geometry().topLeft() : QPoint()) + QPoint(left, top));
     show();
-    // The offscreen platform has no stacking to change.
     if (m_mainWindow && m_mainWindow->isVisible()
             && QGuiApplication::platformName() != QLatin1String("offscreen"))
         m_mainWindow->raise();
+    m_keepBelow.start();
 }
 
 void TForm2::draw(const core::Bitmap &bitmap)

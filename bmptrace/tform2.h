@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <string>
@@ -52,9 +53,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     static constexpr int tileSide = 256;
+    // Brings the main window back above the preview, while the main window is the active one.
+    void keepMainWindowAbove();
     // The part of the client area that lies on a screen; only it is ever seen.
     QRect onScreen() const;
     // Copies from the bitmap the tiles of area not copied yet.
@@ -66,6 +70,9 @@ private:
     int m_tileColumns = 0;
     std::vector<bool> m_copied; // per tile, rows of tiles from the top
     QWidget *m_mainWindow = nullptr;
+    // The desktop raises the preview when its title bar is clicked, which the program never
+    // hears of; while shown, the main window is brought back on top every so often.
+    QTimer m_keepBelow;
 };
 
 // The preview as the walk uses it: Form2, repainted at the main window's pace.
