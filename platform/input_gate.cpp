@@ -82,9 +82,12 @@ bool InputGate::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-        if (!m_closed)
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (!m_closed) {
+            m_droppedButtons &= ~button; // a new gesture, whatever became of the last one
             return false;
-        m_droppedButtons |= static_cast<QMouseEvent *>(event)->button();
+        }
+        m_droppedButtons |= button;
         if (event->type() == QEvent::MouseButtonPress && m_onDroppedPress)
             if (QWidget *window = windowOf(watched))
                 m_onDroppedPress(window);
@@ -100,12 +103,16 @@ bool InputGate::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         return m_closed || (static_cast<QMouseEvent *>(event)->buttons() & m_droppedButtons);
     case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
         if (m_closed) {
-            m_droppedKeys.insert(key);
+            m_droppedKeys.insert(keyEvent->key());
             return true;
         }
-        return m_droppedKeys.count(key) > 0; // the repeats of a key pressed during a command
+        // The repeats of a key pressed during a command go with it; a fresh press is new.
+        if (keyEvent->isAutoRepeat() && m_droppedKeys.count(keyEvent->key()) > 0)
+            return true;
+        m_droppedKeys.erase(keyEvent->key());
+        return false;
     }
     case QEvent::KeyRelease: {
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
