@@ -31,6 +31,14 @@ int index(core::Field field)
     return static_cast<int>(field);
 }
 
+// A close request while a command holds the thread: the program ends at once. What the
+// command has built lives in memory only, so there is nothing to finish and nothing is written.
+void endProgramNow()
+{
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+}
+
 // Return and Enter click a focused button, on the press, as Space does on its release.
 class ReturnClicks : public QObject
 {
@@ -74,7 +82,7 @@ MainForm::MainForm(core::Dialogs &dialogs, QSize designedOuterSize, QWidget *par
       m_gate(new InputGate(this))
 {
     m_pacer.setPump([this] { pump(); });
-    m_gate->setOnCloseRequest(&MainForm::endProgramNow);
+    m_gate->setOnCloseRequest(&endProgramNow);
     // A press on another window of the program (the preview) may have brought it up over
     // this one; this window stays on top while a command runs.
     m_gate->setOnDroppedPress([this](QWidget *window) {
@@ -226,18 +234,6 @@ void MainForm::centreOnPrimaryScreen()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect();
     move(area.topLeft() + centredPosition(area.size(), m_designedOuterSize));
-}
-
-void MainForm::setOnCloseDuringCommand(std::function<void()> onClose)
-{
-    m_gate->setOnCloseRequest(std::move(onClose));
-}
-
-void MainForm::endProgramNow()
-{
-    // Whatever the command has built lives in memory only; there is nothing to finish.
-    std::fflush(nullptr);
-    std::_Exit(EXIT_SUCCESS);
 }
 
 void MainForm::runHandler(const std::function<void()> &handler, Kind kind)

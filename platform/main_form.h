@@ -93,11 +93,6 @@ public:
 
     // The repaints of a command in progress, shared with the windows it paints on.
     RepaintPacer &pacer() { return m_pacer; }
-    InputGate &inputGate() { return *m_gate; }
-    // What a close request during a command does; by default the program ends at once, with
-    // nothing written (the command's work is only in memory).
-    void setOnCloseDuringCommand(std::function<void()> onClose);
-    static void endProgramNow();
     core::Dialogs &dialogs() const { return m_dialogs; }
 
     QSize designedOuterSize() const { return m_designedOuterSize; }

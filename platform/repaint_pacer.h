@@ -29,7 +29,7 @@ private:
 //
 // Frames come one period apart, start to start: the minimum period (16 ms unless the pacer is
 // made with another), or four times what the last frame cost when painting grows slow, so that
-// painting takes at most about a fifth of the time; but never more than 100 ms apart, whatever
+// painting takes at most about a quarter of the time; but never more than 100 ms apart, whatever
 // a frame costs. A request that makes no frame costs a mark and, every so many requests, a
 // clock read.
 class RepaintPacer
