@@ -126,7 +126,10 @@ void TForm2::setPixel(int column, int row, core::Colour colour)
 {
     if (!m_canvas.valid(column, row))
         return;
-    copyTiles(QRect(column, row, 1, 1));
+    if (m_source
+            && !m_copied[static_cast<std::size_t>(row / tileSide) * m_tileColumns
+                    + static_cast<std::size_t>(column / tileSide)])
+        copyTiles(QRect(column, row, 1, 1));
     reinterpret_cast<QRgb *>(m_canvas.scanLine(row))[column] = colour;
     m_changed |= QRect(column, row, 1, 1);
 }
