@@ -239,6 +239,10 @@ void MainForm::centreOnPrimaryScreen()
 void MainForm::runHandler(const std::function<void()> &handler, Kind kind)
 {
     const bool outer = !m_handlerRunning;
+    // A command asked for while another holds the thread (an event that reached the window
+    // some other way than input) is not run: one command at a time, as the user can start them.
+    if (!outer && kind == Kind::Command)
+        return;
     const bool command = outer && kind == Kind::Command;
     m_handlerRunning = true;
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();

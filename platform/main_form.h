@@ -85,8 +85,9 @@ public:
     // (the dialogs it opens show their own), the user's input reaching any window is dropped,
     // and a close request of the window ends the program at once. When it ends, the window is
     // the active one again and the focus is back where it was, or on the next control in tab
-    // order that takes it. A plain handler (the focus leaving a field, the creation) is run
-    // inside the input that caused it and does none of this.
+    // order that takes it. A command asked for while another one runs is not run. A plain
+    // handler (the focus leaving a field, the creation) is run inside the input that caused it
+    // and does none of this.
     enum class Kind { Command, Plain };
     void runHandler(const std::function<void()> &handler, Kind kind = Kind::Command);
     bool handlerRunning() const { return m_handlerRunning; }

@@ -188,6 +188,9 @@ TEST_F(TraceCommand, input_made_during_a_walk_is_dropped_not_applied_after_it)
         postClick(windows.form2.get());
         postKey(form.Edit1, Qt::Key_7, QStringLiteral("7"));
         postKey(form.Button1, Qt::Key_Return, QStringLiteral("\r"));
+        // Nor does a load that reaches the window some other way start meanwhile.
+        QMetaObject::invokeMethod(
+                &form, [&] { form.openFile("/nonexistent/x.bmp"); }, Qt::QueuedConnection);
     });
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     ASSERT_TRUE(posted);
@@ -195,7 +198,7 @@ TEST_F(TraceCommand, input_made_during_a_walk_is_dropped_not_applied_after_it)
 
     EXPECT_FALSE(form.CheckBox1->isChecked());
     EXPECT_EQ(form.Edit1->text(), QStringLiteral("300"));
-    EXPECT_TRUE(dialogs.log.empty()); // the open dialog never came
+    EXPECT_TRUE(dialogs.log.empty()); // neither the open dialog nor a read error came
     EXPECT_EQ(form.Edit7->text(), QString::fromUtf8("Z mozgások száma: 0"));
 
     // Afterwards the window answers again.
