@@ -10,8 +10,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-image-formats-plugins zlib1g-dev libtiff-dev
-    libgtest-dev fonts-dejavu-core fonts-dejavu-extra valgrind locales)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-image-formats-plugins
+    qt6-translations-l10n zlib1g-dev libtiff-dev libgtest-dev fonts-dejavu-core fonts-dejavu-extra
+    valgrind locales)
 
 install_missing() {
     local wanted=("${packages[@]}" "$@") missing=() p

@@ -124,6 +124,14 @@ int main(int argc, char **argv)
                 [&] { return bench::viewProgram(program); });
         std::remove(program.c_str());
     }
+    std::printf("# frames through the windows (offscreen): click to first frame, longest gap\n");
+    bench::runCase("frames bmpraster 4000² noise",
+            [&] { return bench::rasterWindowFrames(bench::noise(4000)); });
+    for (int size : {4000, 8000}) {
+        const std::string name = "frames bmptrace " + std::to_string(size) + "² 5000 strokes";
+        bench::runCase(name,
+                [&] { return bench::traceWindowFrames(bench::lineDrawing(size, 5000)); });
+    }
     if (!quick) {
         std::printf("# the nearest-pixel scan: index against the literal rescan, same drawings\n");
         for (int size : traceSizes)

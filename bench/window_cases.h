@@ -14,4 +14,11 @@ namespace bench {
 Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &savePath);
 Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath);
 
+// The generate command through the window as the user sees it, after the same command
+// headless on a copy of the bitmap: the time from the click to the first frame that shows the
+// run (bmptrace: the status "Dolgozom... várjon..."; bmpraster: the gauge's first step), the
+// longest time between two frames, and the window's time against the headless one.
+Outcome rasterWindowFrames(const core::Bitmap &bitmap);
+Outcome traceWindowFrames(const core::Bitmap &bitmap);
+
 } // namespace bench

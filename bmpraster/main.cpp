@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "core/core_state.h"
+#include "platform/application_setup.h"
 #include "platform/command_line.h"
 #include "platform/conversion_command_line.h"
 #include "platform/decimal_separator.h"
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const platform::StartupArguments arguments =
             platform::startupArguments(application, description, conversionOptions);
+    // After the command line, whose messages stay as --help prints them.
+    platform::setUpApplication(application);
     core::CoreState state;
     // The numeric locale is the environment's once the application exists.
     state.decimalSeparator = platform::localeDecimalSeparator();

@@ -146,11 +146,15 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
         double tolerance)
 {
     core::Bitmap &bitmap = state.core.bitmap;
-    const int background = core::backgroundValue(bitmap);
-    const std::int64_t foreground = foregroundPixels(bitmap, background);
+    // The scans read the whole bitmap and change nothing the window shows.
+    int background = 0;
+    std::int64_t foreground = 0;
+    form.runAside([&] {
+        background = core::backgroundValue(bitmap);
+        foreground = foregroundPixels(bitmap, background);
+        remaining.rebuild(bitmap, background);
+    });
     form.setGaugeMaximum(foreground);
-
-    remaining.rebuild(bitmap, background);
     OverwriteLog overwritten(bitmap, foreground);
 
     WalkFields fields(form, state.core.decimalSeparator);

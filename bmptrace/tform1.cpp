@@ -46,6 +46,13 @@ TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     platform::acceptFileDrops(*this, [this](const std::string &path) { openFile(path); });
 }
 
+void TForm1::setPreviewWindow(TForm2 *form2)
+{
+    m_form2 = form2;
+    if (m_form2)
+        m_form2->setMainWindow(this);
+}
+
 void TForm1::FormCreate()
 {
     setWindowTitle(platform::toQString(texts::windowTitle));

@@ -57,7 +57,7 @@ public:
     void FormCreate();
 
     // The preview window the generation shows; start-up sets it once both windows exist.
-    void setPreviewWindow(TForm2 *form2) { m_form2 = form2; }
+    void setPreviewWindow(TForm2 *form2);
     TForm2 *previewWindow() const { return m_form2; }
 
 private:

@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace bmptrace {
@@ -22,9 +24,29 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
     resize(QSize(145, 84) - platform::MainForm::designedFrame);
     move(411, 200);
     // Closing the main window ends the program even while the preview is shown, and showing
-    // the preview leaves the keyboard with the main window.
+    // the preview leaves the keyboard with the main window: the preview never takes the focus.
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // Every paint covers what it is asked for (what lies off the screen is never seen), so
+    // nothing is cleared first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_keepBelow.setInterval(250);
+    connect(&m_keepBelow, &QTimer::timeout, this, [this] { keepMainWindowAbove(); });
+}
+
+void TForm2::keepMainWindowAbove()
+{
+    // The offscreen platform has no stacking to change.
+    if (m_mainWindow && m_mainWindow->isVisible() && m_mainWindow->isActiveWindow()
+            && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m_mainWindow->raise();
+}
+
+void TForm2::hideEvent(QHideEvent *)
+{
+    m_keepBelow.stop();
 }
 
 void TForm2::showAt(int outerWidth, int outerHeight, const std::string &caption, int left, int top)
@@ -35,45 +57,118 @@ void TForm2::showAt(int outerWidth, int outerHeight, const std::string &caption,
     const QScreen *screen = QGuiApplication::primaryScreen();
     move((screen ? screen->geometry().topLeft() : QPoint()) + QPoint(left, top));
     show();
+    if (m_mainWindow && m_mainWindow->isVisible()
+            && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m_mainWindow->raise();
+    m_keepBelow.start();
 }
 
 void TForm2::draw(const core::Bitmap &bitmap)
 {
-    m_canvas = QImage(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
-    // A canvas too large for the memory left comes back empty; the walk then goes on with an
-    // empty preview rather than fail for the sake of a picture.
-    if (m_canvas.isNull())
+    m_source = nullptr;
+    m_copied.clear();
+    m_canvas = QImage();
+    // Zeroed memory from the system, so that the pages of tiles never copied cost nothing. A
+    // canvas too large for the memory left stays empty; the walk then goes on with an empty
+    // preview rather than fail for the sake of a picture.
+    const std::size_t pixels =
+            static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height());
+    void *memory = pixels > 0 ? std::calloc(pixels, sizeof(core::Colour)) : nullptr;
+    if (!memory)
         return;
-    // Both hold one 0xFFRRGGBB word per pixel; the image may pad its rows.
-    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width()) * sizeof(core::Colour);
-    for (int row = 0; row < bitmap.height(); ++row)
-        std::memcpy(m_canvas.scanLine(row),
-                bitmap.data() + static_cast<std::size_t>(row) * bitmap.width(), rowBytes);
+    m_canvas = QImage(static_cast<uchar *>(memory), bitmap.width(), bitmap.height(),
+            static_cast<qsizetype>(bitmap.width()) * 4, QImage::Format_RGB32, std::free, memory);
+    if (m_canvas.isNull()) {
+        std::free(memory);
+        return;
+    }
+    m_source = &bitmap;
+    m_tileColumns = (bitmap.width() + tileSide - 1) / tileSide;
+    const int tileRows = (bitmap.height() + tileSide - 1) / tileSide;
+    m_copied.assign(static_cast<std::size_t>(m_tileColumns) * tileRows, false);
     m_changed = m_canvas.rect();
+}
+
+void TForm2::copyTiles(const QRect &area)
+{
+    if (!m_source)
+        return;
+    const QRect within = area & m_canvas.rect();
+    if (within.isEmpty())
+        return;
+    for (int tileRow = within.top() / tileSide; tileRow <= within.bottom() / tileSide; ++tileRow)
+        for (int tileColumn = within.left() / tileSide; tileColumn <= within.right() / tileSide;
+                ++tileColumn) {
+            const std::size_t tile = static_cast<std::size_t>(tileRow) * m_tileColumns
+                    + static_cast<std::size_t>(tileColumn);
+            if (m_copied[tile])
+                continue;
+            m_copied[tile] = true;
+            const QRect part = QRect(tileColumn * tileSide, tileRow * tileSide, tileSide, tileSide)
+                    & m_canvas.rect();
+            // Both hold one 0xFFRRGGBB word per pixel; the image may pad its rows.
+            const std::size_t bytes = static_cast<std::size_t>(part.width()) * sizeof(core::Colour);
+            for (int row = part.top(); row <= part.bottom(); ++row)
+                std::memcpy(reinterpret_cast<QRgb *>(m_canvas.scanLine(row)) + part.left(),
+                        m_source->data() + static_cast<std::size_t>(row) * m_source->width()
+                                + part.left(),
+                        bytes);
+        }
+}
+
+void TForm2::detach()
+{
+    m_source = nullptr;
+    m_copied.clear();
 }
 
 void TForm2::setPixel(int column, int row, core::Colour colour)
 {
     if (!m_canvas.valid(column, row))
         return;
+    if (m_source
+            && !m_copied[static_cast<std::size_t>(row / tileSide) * m_tileColumns
+                    + static_cast<std::size_t>(column / tileSide)])
+        copyTiles(QRect(column, row, 1, 1));
     reinterpret_cast<QRgb *>(m_canvas.scanLine(row))[column] = colour;
     m_changed |= QRect(column, row, 1, 1);
+}
+
+QRect TForm2::onScreen() const
+{
+    QRect seen;
+    for (const QScreen *screen : QGuiApplication::screens())
+        seen |= QRect(mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    return seen & rect();
+}
+
+void TForm2::moveEvent(QMoveEvent *)
+{
+    // What comes into view was not painted while it lay off the screen.
+    update(onScreen());
 }
 
 void TForm2::repaintPaced()
 {
     if (m_changed.isEmpty())
         return;
-    const QRect changed = m_changed;
+    const QRect changed = m_changed & onScreen();
     m_changed = QRect();
-    repaint(changed);
+    if (!changed.isEmpty())
+        repaint(changed);
 }
 
 void TForm2::paintEvent(QPaintEvent *event)
 {
+    const QRect area = event->rect() & onScreen();
+    if (area.isEmpty())
+        return;
+    copyTiles(area);
     QPainter painter(this);
-    const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), m_canvas, area);
+    // A window the desktop keeps wider than a narrow bitmap shows its background beside it.
+    for (const QRect &beside : QRegion(area).subtracted(QRegion(m_canvas.rect())))
+        painter.fillRect(beside, palette().window());
+    painter.drawImage(area.topLeft(), m_canvas, area & m_canvas.rect());
 }
 
 Form2Preview::Form2Preview(TForm2 &form2, platform::RepaintPacer &pacer)
@@ -102,6 +197,7 @@ void Form2Preview::paint(int column, int row, core::Colour colour)
 void Form2Preview::hide()
 {
     m_form2.hide();
+    m_form2.detach();
 }
 
 std::uint64_t Form2Preview::drawBytes(int width, int height) const

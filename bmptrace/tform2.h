@@ -7,9 +7,11 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 namespace bmptrace {
 
@@ -26,14 +28,23 @@ public:
     explicit TForm2(QWidget *parent = nullptr);
 
     // Caption, a client area of the outer size less the frame (so a bitmap fits 1:1), left
-    // and top from the primary screen's top-left corner; then shown.
+    // and top from the primary screen's top-left corner; then shown, without taking the focus,
+    // and below the main window, which stays whole in view.
     void showAt(int outerWidth, int outerHeight, const std::string &caption, int left, int top);
+    // The window kept above the preview while it is shown.
+    void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
     // The canvas becomes a copy of the bitmap, its top-left corner at the client area's; it
-    // stays empty when there is no memory for it.
+    // stays empty when there is no memory for it. The copy is taken a tile at a time, when the
+    // tile is first shown or painted on (a large bitmap is seen only in part, and copying it
+    // whole would hold up the start of the walk): until then the tile is read from the bitmap
+    // as it stands, which the walk changes only where it also paints.
     void draw(const core::Bitmap &bitmap);
     // One pixel of the canvas; a position off the canvas is ignored.
     void setPixel(int column, int row, core::Colour colour);
+    // Forgets the bitmap, which may change once the walk is over.
+    void detach();
 
+    // The canvas as copied so far: a tile never shown nor painted on is still black.
     const QImage &canvas() const { return m_canvas; }
 
     // From PacedTarget: the part of the canvas changed since the last repaint.
@@ -41,10 +52,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    static constexpr int tileSide = 256;
+    // Brings the main window back above the preview, while the main window is the active one.
+    void keepMainWindowAbove();
+    // The part of the client area that lies on a screen; only it is ever seen.
+    QRect onScreen() const;
+    // Copies from the bitmap the tiles of area not copied yet.
+    void copyTiles(const QRect &area);
+
     QImage m_canvas;
     QRect m_changed;
+    const core::Bitmap *m_source = nullptr;
+    int m_tileColumns = 0;
+    std::vector<bool> m_copied; // per tile, rows of tiles from the top
+    QWidget *m_mainWindow = nullptr;
+    // The desktop raises the preview when its title bar is clicked, which the program never
+    // hears of; while shown, the main window is brought back on top every so often.
+    QTimer m_keepBelow;
 };
 
 // The preview as the walk uses it: Form2, repainted at the main window's pace.

@@ -3,6 +3,7 @@
 #include "listing.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ public:
     virtual void setGaugeMaximum(std::int64_t maximum) = 0;
     // Progress + 1 (kept within the maximum), shown at once.
     virtual void stepGauge() = 0;
+
+    // Runs work that touches neither the window nor anything it shows (a scan of the bitmap)
+    // while the window goes on showing itself; returns once the work has ended, with its
+    // error if it failed. Without a window the work simply runs.
+    virtual void runAside(const std::function<void()> &work) { work(); }
 };
 
 } // namespace core

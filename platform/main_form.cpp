@@ -7,13 +7,19 @@
 #include "guarded.h"
 #include "text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <stdexcept>
 
 namespace platform {
@@ -25,11 +31,64 @@ int index(core::Field field)
     return static_cast<int>(field);
 }
 
+// A close request while a command holds the thread: the program ends at once. What the
+// command has built lives in memory only, so there is nothing to finish and nothing is written.
+void endProgramNow()
+{
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+}
+
+// Return and Enter click a focused button, on the press, as Space does on its release.
+class ReturnClicks : public QObject
+{
+public:
+    explicit ReturnClicks(QPushButton *button) : QObject(button), m_button(button) { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_button || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if (!key->isAutoRepeat() && m_button->isEnabled())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QPushButton *m_button;
+};
+
+// The control that takes the focus in place of from: from itself when it still takes it,
+// otherwise the next one in tab order that does.
+QWidget *focusTaker(QWidget *from)
+{
+    QWidget *widget = from;
+    do {
+        if (widget->window() == from->window() && widget->isEnabled() && widget->isVisible()
+                && (widget->focusPolicy() & Qt::TabFocus))
+            return widget;
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != from);
+    return nullptr;
+}
+
 } // namespace
 
 MainForm::MainForm(core::Dialogs &dialogs, QSize designedOuterSize, QWidget *parent)
-    : QWidget(parent), m_dialogs(dialogs), m_designedOuterSize(designedOuterSize)
+    : QWidget(parent), m_dialogs(dialogs), m_designedOuterSize(designedOuterSize),
+      m_gate(new InputGate(this))
 {
+    m_pacer.setPump([this] { pump(); });
+    m_gate->setOnCloseRequest(&endProgramNow);
+    // A press on another window of the program (the preview) may have brought it up over
+    // this one; this window stays on top while a command runs.
+    m_gate->setOnDroppedPress([this](QWidget *window) {
+        if (window != this && QGuiApplication::platformName() != QLatin1String("offscreen"))
+            raise();
+    });
     setFont(formFont());
     resize(designedOuterSize - designedFrame);
 
@@ -107,6 +166,7 @@ QPushButton *MainForm::makeButton(const char *text, int left, int top, int width
 {
     auto *button = new QPushButton(toQString(text), this);
     button->setAutoDefault(false);
+    button->installEventFilter(new ReturnClicks(button));
     button->setGeometry(left, top, width, height);
     return button;
 }
@@ -156,7 +216,7 @@ void MainForm::onLeave(QLineEdit *field, std::function<void()> handler)
     // is not the user leaving the field.
     field->installEventFilter(new FocusLeaveFilter(field, [this, handler = std::move(handler)] {
         if (!m_handlerRunning)
-            runHandler(handler);
+            runHandler(handler, Kind::Plain);
     }));
 }
 
@@ -166,7 +226,7 @@ void MainForm::bindEvents(Handlers handlers)
     onClick(Button2, std::move(handlers.button2Click));
     onClick(Button3, std::move(handlers.button3Click));
     onLeave(Edit1, std::move(handlers.edit1Change));
-    runHandler(handlers.formCreate);
+    runHandler(handlers.formCreate, Kind::Plain);
 }
 
 void MainForm::centreOnPrimaryScreen()
@@ -176,10 +236,25 @@ void MainForm::centreOnPrimaryScreen()
     move(area.topLeft() + centredPosition(area.size(), m_designedOuterSize));
 }
 
-void MainForm::runHandler(const std::function<void()> &handler)
+void MainForm::runHandler(const std::function<void()> &handler, Kind kind)
 {
     const bool outer = !m_handlerRunning;
+    // A command asked for while another holds the thread (an event that reached the window
+    // some other way than input) is not run: one command at a time, as the user can start them.
+    if (!outer && kind == Kind::Command)
+        return;
+    const bool command = outer && kind == Kind::Command;
     m_handlerRunning = true;
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    const bool wasActive = isActiveWindow();
+    if (command) {
+        // No control looks ready for typing while the command holds the thread (disabling
+        // the focused button would hand the focus on to a field); it comes back at the end.
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        pump(); // the cursor reaches the screen before the work begins
+    }
     guarded(m_dialogs, *this, [this, &handler] {
         try {
             handler();
@@ -188,9 +263,15 @@ void MainForm::runHandler(const std::function<void()> &handler)
             throw;
         }
     });
+    flushRepaints();
+    if (command) {
+        // Input made while the command held the thread and not yet seen is dropped now.
+        pump();
+        restoreFocus(focusBefore, wasActive);
+        QGuiApplication::restoreOverrideCursor();
+    }
     if (outer)
         m_handlerRunning = false;
-    flushRepaints();
 }
 
 void MainForm::flushRepaints()
@@ -198,7 +279,27 @@ void MainForm::flushRepaints()
     for (ListingView *view : m_listings)
         if (view)
             view->showAppended();
-    m_pacer.flush();
+    if (m_pacer.hasPending())
+        m_pacer.flush();
+}
+
+void MainForm::pump()
+{
+    InputGate::Closed closed(*m_gate);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void MainForm::restoreFocus(QWidget *before, bool wasActive)
+{
+    // A window the command showed and hid (the preview) may have left none active.
+    const bool activate = wasActive && isVisible() && !isActiveWindow();
+    if (activate)
+        activateWindow();
+    if (before && before->window() == this)
+        if (QWidget *taker = focusTaker(before); taker && focusWidget() != taker)
+            taker->setFocus(Qt::OtherFocusReason);
+    if (activate)
+        pump(); // the window system's answer: the window active, the focus on its control
 }
 
 void MainForm::FieldRepaint::repaintPaced()
@@ -254,7 +355,10 @@ void MainForm::repaintNow(core::Field field)
     FieldRepaint &target = m_fieldRepaints[index(field)];
     if (!target.field)
         throw std::logic_error("the window has no such field");
+    // A frame now: the field and everything else the command changed so far (the disabled
+    // buttons, a window it has shown) are on the screen before the work that follows.
     m_pacer.request(target);
+    m_pacer.flush();
 }
 
 bool MainForm::checked(core::Box box) const
@@ -298,6 +402,15 @@ void MainForm::setGaugeMaximum(std::int64_t maximum)
 {
     if (Gauge1->setMaximum(maximum))
         m_pacer.request(*Gauge1);
+}
+
+void MainForm::runAside(const std::function<void()> &work)
+{
+    std::future<void> done = std::async(std::launch::async, work);
+    const auto frame = std::chrono::nanoseconds(RepaintPacer::frameNanoseconds);
+    while (done.wait_for(frame) != std::future_status::ready)
+        m_pacer.flush();
+    done.get();
 }
 
 void MainForm::stepGauge()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "gauge.h"
+#include "input_gate.h"
 #include "listing_view.h"
 #include "repaint_pacer.h"
 
 #include "core/dialogs.h"
 #include "core/form_port.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -70,13 +72,24 @@ public:
     void setGaugeProgress(std::int64_t progress) override;
     void setGaugeMaximum(std::int64_t maximum) override;
     void stepGauge() override;
+    // The work runs on a thread of its own while this one goes on making frames.
+    void runAside(const std::function<void()> &work) override;
 
     using QWidget::setEnabled;
 
     // Runs one handler as every event of the window does: an escaping error ends in the default
     // error box (guarded), and the screen is brought up to date before that box and after the
     // handler, whatever happened.
-    void runHandler(const std::function<void()> &handler);
+    //
+    // A command (the default) also looks busy while it holds the thread: the wait cursor shows
+    // (the dialogs it opens show their own), the user's input reaching any window is dropped,
+    // and a close request of the window ends the program at once. When it ends, the window is
+    // the active one again and the focus is back where it was, or on the next control in tab
+    // order that takes it. A command asked for while another one runs is not run. A plain
+    // handler (the focus leaving a field, the creation) is run inside the input that caused it
+    // and does none of this.
+    enum class Kind { Command, Plain };
+    void runHandler(const std::function<void()> &handler, Kind kind = Kind::Command);
     bool handlerRunning() const { return m_handlerRunning; }
 
     // The repaints of a command in progress, shared with the windows it paints on.
@@ -145,6 +158,11 @@ private:
     ListingView *listing(core::ListBox listBox) const;
     // Shows what the handler appended and repaints what it asked for.
     void flushRepaints();
+    // Serves the window system with the input gate closed: exposures and queued repaints are
+    // handled, input is dropped.
+    void pump();
+    // The focus where it was before the command, or on the next control that takes it.
+    void restoreFocus(QWidget *before, bool wasActive);
 
     core::Dialogs &m_dialogs;
     QSize m_designedOuterSize;
@@ -153,6 +171,7 @@ private:
     std::array<ListingView *, 2> m_listings{};
     std::array<FieldRepaint, 7> m_fieldRepaints;
     RepaintPacer m_pacer;
+    InputGate *m_gate; // a child of the window
     bool m_handlerRunning = false;
 };
 

@@ -4,7 +4,9 @@
 #include "text.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace platform {
@@ -12,6 +14,34 @@ namespace platform {
 namespace {
 
 constexpr const char *warningTitle = "Warning";
+
+// While a dialog or box waits for the user, the pointer is the ordinary one, also inside a
+// command that shows the wait cursor.
+class OrdinaryCursor
+{
+public:
+    OrdinaryCursor() : m_overridden(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (m_overridden)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~OrdinaryCursor()
+    {
+        if (m_overridden)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    OrdinaryCursor(const OrdinaryCursor &) = delete;
+    OrdinaryCursor &operator=(const OrdinaryCursor &) = delete;
+
+private:
+    bool m_overridden;
+};
+
+int runModal(QDialog &dialog)
+{
+    const OrdinaryCursor cursor;
+    return dialog.exec();
+}
 
 std::unique_ptr<QFileDialog> makeFileDialog(QFileDialog::AcceptMode mode, std::string_view filter,
         std::string_view folder, QWidget *parent)
@@ -29,7 +59,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(QFileDialog::AcceptMode mode, std::s
 
 std::optional<std::string> run(QFileDialog &dialog)
 {
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
@@ -90,17 +120,17 @@ std::optional<std::string> QtDialogs::saveFile(std::string_view filter, std::str
 
 void QtDialogs::message(std::string_view title, std::string_view text)
 {
-    makeMessageBox(title, text, QApplication::activeWindow())->exec();
+    runModal(*makeMessageBox(title, text, QApplication::activeWindow()));
 }
 
 bool QtDialogs::warningYesNo(std::string_view text)
 {
-    return makeWarningBox(text, QApplication::activeWindow())->exec() == QMessageBox::Yes;
+    return runModal(*makeWarningBox(text, QApplication::activeWindow())) == QMessageBox::Yes;
 }
 
 void QtDialogs::error(std::string_view title, std::string_view text)
 {
-    makeErrorBox(title, text, QApplication::activeWindow())->exec();
+    runModal(*makeErrorBox(title, text, QApplication::activeWindow()));
 }
 
 } // namespace platform

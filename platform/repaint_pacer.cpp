@@ -1,10 +1,24 @@
 #include "repaint_pacer.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
+#include <chrono>
 
 namespace platform {
+
+RepaintPacer::RepaintPacer(std::int64_t minimumPeriodNanoseconds, Clock clock)
+    : m_clock(std::move(clock)), m_minimumPeriod(minimumPeriodNanoseconds),
+      m_period(minimumPeriodNanoseconds)
+{
+}
+
+RepaintPacer::Clock RepaintPacer::steadyClock()
+{
+    return [] {
+        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count());
+    };
+}
 
 void RepaintPacer::requestSlow(PacedTarget &target)
 {
@@ -12,48 +26,50 @@ void RepaintPacer::requestSlow(PacedTarget &target)
         target.m_pending = true;
         m_pending.push_back(&target);
     }
-    if (frameDue())
+    // A request made while a frame paints or pumps waits for the next frame.
+    if (!m_flushing && frameDue())
         flush();
 }
 
 bool RepaintPacer::frameDue()
 {
-    if (!m_sinceRepaint.isValid())
+    if (!m_framed)
         return true;
     if (--m_requestsToCheck > 0)
         return false;
-    const std::int64_t elapsed = m_sinceRepaint.nsecsElapsed();
-    const std::int64_t sinceCheck = elapsed - m_lastCheck;
-    m_lastCheck = elapsed;
-    const std::int64_t checkInterval = m_minimumInterval / 10;
+    const std::int64_t now = m_clock();
+    const std::int64_t sinceCheck = now - m_lastCheck;
+    m_lastCheck = now;
+    const std::int64_t checkInterval = m_minimumPeriod / 10;
     if (sinceCheck < checkInterval / 2)
         m_requestsPerCheck = std::min<std::int64_t>(m_requestsPerCheck * 2, 1 << 16);
     else if (sinceCheck > checkInterval)
         m_requestsPerCheck = std::max<std::int64_t>(m_requestsPerCheck / 2, 1);
     m_requestsToCheck = m_requestsPerCheck;
-    return elapsed >= m_intervalNanoseconds;
+    return now - m_frameStart >= m_period;
 }
 
 void RepaintPacer::flush()
 {
+    if (m_flushing)
+        return;
+    m_flushing = true;
     std::vector<PacedTarget *> targets;
     targets.swap(m_pending);
     for (PacedTarget *target : targets)
         target->m_pending = false;
-    // Started before the repaints, so that a request made while they run waits for the next
-    // frame instead of nesting a second pass.
-    m_sinceRepaint.start();
+    m_frameStart = m_clock();
+    m_framed = true;
     for (PacedTarget *target : targets)
         target->repaintPaced();
-    // A window shown during the command (the preview) is drawn only once the window system
-    // has exposed it; letting it deliver what it has, input excepted, keeps the command deaf
-    // to the user as before while every window shows the work as it goes. Input stays queued
-    // until the command has ended.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_intervalNanoseconds =
-            std::max<std::int64_t>(m_minimumInterval, 10 * m_sinceRepaint.nsecsElapsed());
-    m_sinceRepaint.start();
-    m_lastCheck = 0;
+    if (m_pump)
+        m_pump();
+    const std::int64_t end = m_clock();
+    const std::int64_t cost = end - m_frameStart;
+    m_period = std::max(m_minimumPeriod, std::min(4 * cost, longestPeriodNanoseconds));
+    m_lastCheck = end;
+    m_requestsToCheck = std::min(m_requestsToCheck, m_requestsPerCheck);
+    m_flushing = false;
 }
 
 void RepaintPacer::discard()

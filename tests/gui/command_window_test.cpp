@@ -1,0 +1,335 @@
+// The windows while a command holds the thread and right after it, with the paint events the
+// widgets really receive counted: what is on the screen before the work, the frames during a
+// long walk, input made meanwhile, a close request, Return on the buttons, and where the focus
+// is afterwards.
+
+#include "window_test_support.h"
+
+#include "bmpraster/startup.h"
+#include "bmptrace/startup.h"
+#include "bmptrace/texts.h"
+#include "core/conversion.h"
+#include "support/fake_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::FakeDialogs;
+
+// A drawing whose walk is long: every other row black from edge to edge, so the walk runs
+// along each row and steps two rows down (no lift) to the next.
+core::Bitmap longWalkDrawing(int side)
+{
+    core::Bitmap bitmap(side, side);
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
+            bitmap.setColour(column, row, core::greyColour(row % 2 == 0 ? 0 : 255));
+    return bitmap;
+}
+
+// What a load leaves behind, without reading a file.
+template <typename Form> void makeCurrent(core::CoreState &state, Form &form, core::Bitmap bitmap)
+{
+    form.Edit1->setText(QString::fromStdString(core::integerText(bitmap.width())));
+    form.Edit2->setText(QString::fromStdString(core::integerText(bitmap.height())));
+    state.aspectRatio = static_cast<double>(bitmap.width()) / bitmap.height();
+    state.bitmap = std::move(bitmap);
+    state.hasBitmap = true;
+    form.Button2->setEnabled(true);
+}
+
+// Notes every paint event any widget receives, with what the caller reads off at that moment.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(std::function<std::string(QObject *)> describe)
+        : m_describe(std::move(describe))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintLog() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const std::string entry = m_describe(watched);
+            if (!entry.empty())
+                entries.push_back(entry);
+        }
+        return false;
+    }
+
+    std::vector<std::string> entries;
+
+private:
+    std::function<std::string(QObject *)> m_describe;
+};
+
+class TraceCommand : public ::testing::Test
+{
+protected:
+    TraceCommand() : windows(bmptrace::createWindows(state, dialogs)), form(*windows.form1) { }
+
+    FakeDialogs dialogs;
+    bmptrace::TraceState state;
+    bmptrace::Windows windows;
+    bmptrace::TForm1 &form;
+};
+
+TEST_F(TraceCommand, the_status_disabled_buttons_and_preview_are_painted_before_the_scans)
+{
+    ASSERT_TRUE(window_tests::showActive(form));
+    makeCurrent(state.core, form, longWalkDrawing(200));
+    const QString working = QString::fromUtf8(bmptrace::texts::working);
+    // The gauge's maximum is set once the foreground has been counted, after the background
+    // scan: a paint that still finds the maximum 100 of start-up comes before both scans (the
+    // scans of so small a bitmap end long before the window would make a frame of its own
+    // while they run).
+    PaintLog log([&](QObject *watched) -> std::string {
+        const std::string scans = form.Gauge1->maximum() == 100 ? "before scans" : "after scans";
+        if (watched == form.Edit7 && form.Edit7->text() == working)
+            return "status working, " + scans;
+        if (watched == form.Button2 && !form.Button2->isEnabled())
+            return "Button2 disabled, " + scans;
+        if (watched == windows.form2.get())
+            return "preview, " + scans;
+        return {};
+    });
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+    for (const char *expected : { "status working, before scans", "Button2 disabled, before scans",
+                 "preview, before scans" }) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(std::find(log.entries.begin(), log.entries.end(), expected), log.entries.end());
+    }
+    EXPECT_EQ(form.Edit7->text(), QString::fromUtf8("Z mozgások száma: 1"));
+}
+
+TEST_F(TraceCommand, a_long_walk_paints_frames_as_it_goes_and_ends_as_before)
+{
+    ASSERT_TRUE(window_tests::showActive(form));
+    makeCurrent(state.core, form, longWalkDrawing(700));
+    std::vector<int> gaugeFrames;
+    int previewFrames = 0;
+    PaintLog log([&](QObject *watched) -> std::string {
+        if (watched == form.Gauge1)
+            gaugeFrames.push_back(form.Gauge1->percent());
+        if (watched == windows.form2.get())
+            ++previewFrames;
+        return {};
+    });
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+    // Frames while the walk ran: the gauge painted between 0 % and 100 %, the preview again
+    // and again; and at the end the final state.
+    const auto between = std::count_if(
+            gaugeFrames.begin(), gaugeFrames.end(), [](int p) { return p > 0 && p < 100; });
+    EXPECT_GT(between, 1);
+    EXPECT_GT(previewFrames, 2);
+    ASSERT_FALSE(gaugeFrames.empty());
+    EXPECT_EQ(gaugeFrames.back(), 100);
+    EXPECT_EQ(form.Gauge1->maximum(), 350 * 700);
+    EXPECT_EQ(form.Edit7->text(), QString::fromUtf8("Z mozgások száma: 1"));
+    EXPECT_EQ(form.ListBox1->currentIndex().row(), form.ListBox1->count() - 1);
+    EXPECT_FALSE(windows.form2->isVisible());
+}
+
+// Posts a click at the middle of widget, as the window system would deliver it.
+void postClick(QWidget *widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(centre);
+    QCoreApplication::postEvent(widget,
+            new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+            new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                    Qt::NoButton, Qt::NoModifier));
+}
+
+void postKey(QWidget *widget, Qt::Key key, const QString &text)
+{
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(
+            widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+TEST_F(TraceCommand, input_made_during_a_walk_is_dropped_not_applied_after_it)
+{
+    ASSERT_TRUE(window_tests::showActive(form));
+    makeCurrent(state.core, form, longWalkDrawing(300));
+    // Once the walk has begun (the first thing it serves), the user clicks the check box and
+    // the greyed open button, types into the width field and presses Return on Button1.
+    bool posted = false;
+    QTimer::singleShot(0, [&] {
+        posted = true;
+        postClick(form.CheckBox1);
+        postClick(form.Button1);
+        postClick(windows.form2.get());
+        postKey(form.Edit1, Qt::Key_7, QStringLiteral("7"));
+        postKey(form.Button1, Qt::Key_Return, QStringLiteral("\r"));
+        // Nor does a load that reaches the window some other way start meanwhile.
+        QMetaObject::invokeMethod(
+                &form, [&] { form.openFile("/nonexistent/x.bmp"); }, Qt::QueuedConnection);
+    });
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    ASSERT_TRUE(posted);
+    QTest::qWait(50); // anything still queued would act now
+
+    EXPECT_FALSE(form.CheckBox1->isChecked());
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("300"));
+    EXPECT_TRUE(dialogs.log.empty()); // neither the open dialog nor a read error came
+    EXPECT_EQ(form.Edit7->text(), QString::fromUtf8("Z mozgások száma: 1"));
+
+    // Afterwards the window answers again.
+    postClick(form.CheckBox1);
+    QTest::qWait(20);
+    EXPECT_TRUE(form.CheckBox1->isChecked());
+}
+
+TEST_F(TraceCommand, a_command_shows_the_wait_cursor_while_it_runs_and_no_control_has_the_focus)
+{
+    ASSERT_TRUE(window_tests::showActive(form));
+    makeCurrent(state.core, form, longWalkDrawing(100));
+    std::optional<Qt::CursorShape> during;
+    QWidget *focusDuring = form.Button2;
+    QTimer::singleShot(0, [&] {
+        if (const QCursor *cursor = QGuiApplication::overrideCursor())
+            during = cursor->shape();
+        focusDuring = QApplication::focusWidget();
+    });
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(focusDuring, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(TraceCommand, after_a_walk_the_window_is_active_and_the_focus_moves_on_from_button2)
+{
+    ASSERT_TRUE(window_tests::showActive(form));
+    makeCurrent(state.core, form, longWalkDrawing(100));
+    form.Button2->setFocus();
+    QTest::keyClick(form.Button2, Qt::Key_Space);
+    EXPECT_EQ(form.Edit7->text(), QString::fromUtf8("Z mozgások száma: 1"));
+    // Button2 stays off after a walk: the next control in tab order that takes the focus.
+    EXPECT_EQ(QApplication::activeWindow(), &form);
+    EXPECT_EQ(QApplication::focusWidget(), form.Button3);
+    EXPECT_FALSE(windows.form2->isActiveWindow());
+
+    // Saving turns Button3 off in its turn: the focus goes on to Edit3.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    dialogs.saveAnswers.push_back(folder.filePath(QStringLiteral("walk")).toStdString());
+    QTest::keyClick(form.Button3, Qt::Key_Space);
+    EXPECT_FALSE(form.Button3->isEnabled());
+    EXPECT_EQ(QApplication::activeWindow(), &form);
+    EXPECT_EQ(QApplication::focusWidget(), form.Edit3);
+}
+
+TEST_F(TraceCommand, return_and_enter_click_a_focused_button)
+{
+    ASSERT_TRUE(window_tests::showActive(form));
+    form.Button1->setFocus();
+    QTest::keyClick(form.Button1, Qt::Key_Return);
+    ASSERT_EQ(dialogs.log.size(), 1u);
+    EXPECT_EQ(dialogs.log[0].rfind("open ", 0), 0u) << dialogs.log[0];
+    QTest::keyClick(form.Button1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialogs.log.size(), 2u);
+
+    makeCurrent(state.core, form, longWalkDrawing(10));
+    form.Button2->setFocus();
+    QTest::keyClick(form.Button2, Qt::Key_Return);
+    EXPECT_EQ(form.Edit7->text(), QString::fromUtf8("Z mozgások száma: 1"));
+    ASSERT_TRUE(form.Button3->hasFocus());
+    QTest::keyClick(form.Button3, Qt::Key_Return);
+    ASSERT_EQ(dialogs.log.size(), 3u);
+    EXPECT_EQ(dialogs.log[2].rfind("save ", 0), 0u) << dialogs.log[2];
+
+    // A disabled button takes no Return, and Return in a field runs nothing.
+    QTest::keyClick(form.Button2, Qt::Key_Return);
+    form.Edit1->setFocus();
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    EXPECT_EQ(dialogs.log.size(), 3u);
+    EXPECT_TRUE(form.Edit1->hasFocus());
+}
+
+TEST(RasterCommand, return_on_each_button_runs_its_handler_and_the_focus_stays)
+{
+    FakeDialogs dialogs;
+    core::CoreState state;
+    const auto form = bmpraster::createWindow(state, dialogs);
+    ASSERT_TRUE(window_tests::showActive(*form));
+    makeCurrent(state, *form, longWalkDrawing(20));
+
+    form->Button1->setFocus();
+    QTest::keyClick(form->Button1, Qt::Key_Return);
+    ASSERT_EQ(dialogs.log.size(), 1u);
+    EXPECT_EQ(dialogs.log[0].rfind("open ", 0), 0u) << dialogs.log[0];
+
+    form->Button2->setFocus();
+    QTest::keyClick(form->Button2, Qt::Key_Return);
+    EXPECT_GT(form->ListBox2->count(), 0);
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    EXPECT_EQ(QApplication::focusWidget(), form->Button2);
+
+    form->Button3->setFocus();
+    QTest::keyClick(form->Button3, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(dialogs.log.size(), 2u);
+    EXPECT_EQ(dialogs.log[1].rfind("save ", 0), 0u) << dialogs.log[1];
+    EXPECT_EQ(QApplication::focusWidget(), form->Button3);
+}
+
+// Run only as the child of the test below: a close request of the main window comes in the
+// middle of a long walk; the program must end there, the walk unfinished.
+TEST(DISABLED_CloseDuringWalk, child)
+{
+    FakeDialogs dialogs;
+    bmptrace::TraceState state;
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    bmptrace::TForm1 &form = *windows.form1;
+    ASSERT_TRUE(window_tests::showActive(form));
+    makeCurrent(state.core, form, longWalkDrawing(1500));
+    QTimer::singleShot(0, [&form] { QCoreApplication::postEvent(&form, new QCloseEvent); });
+    std::printf("walk begins\n");
+    std::fflush(stdout);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    std::printf("walk ended\n");
+    std::fflush(stdout);
+}
+
+TEST(CloseDuringWalk, ends_the_program_at_once)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_also_run_disabled_tests"),
+                    QStringLiteral("--gtest_filter=DISABLED_CloseDuringWalk.child") });
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("walk begins"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("walk ended"))) << output.toStdString();
+}
+
+} // namespace

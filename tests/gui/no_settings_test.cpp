@@ -1,0 +1,104 @@
+// The programs' application set-up under a HOME and XDG_CONFIG_HOME of their own: the file
+// dialogs and boxes speak Hungarian and leave no file behind. A process of its own, since Qt
+// reads where the user's settings live once, the first time it needs them.
+
+#include "platform/application_setup.h"
+#include "platform/qt_dialogs.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string g_home;
+std::string g_config;
+
+// Every file and folder below folder.
+QStringList contents(const std::string &folder)
+{
+    QStringList found;
+    QDirIterator it(QString::fromStdString(folder),
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+// Closes the modal dialog that is running once the loop has shown it.
+void cancelWhenShown()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+    });
+}
+
+TEST(application_setup, a_file_dialog_leaves_no_file_under_home_or_the_configuration_folder)
+{
+    ASSERT_TRUE(contents(g_home).isEmpty());
+    platform::QtDialogs dialogs;
+    cancelWhenShown();
+    EXPECT_FALSE(dialogs.openFile("Bitmap file (*.bmp) | *.bmp", "."));
+    cancelWhenShown();
+    EXPECT_FALSE(dialogs.saveFile("Txt file (*.txt) | *.txt", "."));
+    EXPECT_EQ(contents(g_home).join(", ").toStdString(), "");
+    EXPECT_EQ(contents(g_config).join(", ").toStdString(), "");
+}
+
+TEST(application_setup, qt_texts_are_hungarian_and_the_programs_texts_stay)
+{
+    const auto dialog = platform::QtDialogs::makeOpenDialog("Bitmap file (*.bmp) | *.bmp", ".");
+    EXPECT_EQ(dialog->labelText(QFileDialog::LookIn).toStdString(), "Keresés itt:");
+    EXPECT_EQ(dialog->labelText(QFileDialog::Reject).toStdString(), "Mégse");
+    EXPECT_EQ(dialog->nameFilters(), QStringList{ QStringLiteral("Bitmap file (*.bmp)") });
+
+    const auto box =
+            platform::QtDialogs::makeWarningBox("The file x.txt already exists. Overwite?");
+    box->show();
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text().toStdString(), "&Igen");
+    EXPECT_EQ(box->button(QMessageBox::No)->text().toStdString(), "&Nem");
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning"));
+    EXPECT_EQ(box->text(), QStringLiteral("The file x.txt already exists. Overwite?"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    char home[] = "/tmp/no-settings-home-XXXXXX";
+    char config[] = "/tmp/no-settings-config-XXXXXX";
+    if (!mkdtemp(home) || !mkdtemp(config))
+        return 2;
+    g_home = home;
+    g_config = config;
+    setenv("HOME", home, 1);
+    setenv("XDG_CONFIG_HOME", config, 1);
+    setenv("XDG_CACHE_HOME", config, 1);
+    setenv("XDG_DATA_HOME", config, 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        platform::setUpApplication(application);
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    QDir(QString::fromUtf8(home)).removeRecursively();
+    QDir(QString::fromUtf8(config)).removeRecursively();
+    return status;
+}
