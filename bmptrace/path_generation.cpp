@@ -5,6 +5,7 @@
 
 #include "core/conversion.h"
 #include "core/gcode_text.h"
+#include "core/position_words.h"
 #include "core/sampling.h"
 
 #include <cstdint>
@@ -107,19 +108,19 @@ std::int64_t foregroundCount(const core::Bitmap &bitmap, int background)
 // Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
 // lift flag.
 int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining,
-        double tolerance)
+        core::PositionTexts &positionTexts, double tolerance)
 {
     core::Bitmap &bitmap = state.core.bitmap;
     const int background = core::backgroundValue(bitmap);
     form.setGaugeMaximum(foregroundCount(bitmap, background));
 
     remaining.rebuild(bitmap, background);
+    positionTexts.start(bitmap.width(), bitmap.height());
 
     WalkFields fields(form, state.core.decimalSeparator);
     Pixel current{ 0, 0 };
     int zMoves = 0;
     std::string word;
-    std::string position;
     std::string line;
     bool found = true;
     while (found) {
@@ -134,8 +135,8 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
                         core::depthFor(grey, fields.cutDepth()), fields.travelHeight());
                 core::replaceCommas(word);
             }
-            position = core::positionWords(x, y);
-            core::replaceCommas(position);
+            const std::string_view position =
+                    positionTexts.positionWords(current.column, x, current.row, y);
             // Column 0 (and a work size of 0) is never written, though it was emitted.
             if (x != 0.0 && y != 0.0) {
                 // The flag is the one the search left for the way to this pixel.
@@ -176,6 +177,13 @@ void generatePath(core::FormPort &form, Preview &preview, TraceState &state)
 void generatePath(
         core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining)
 {
+    core::PositionWordTable positionTexts;
+    generatePath(form, preview, state, remaining, positionTexts);
+}
+
+void generatePath(core::FormPort &form, Preview &preview, TraceState &state,
+        RemainingPixels &remaining, core::PositionTexts &positionTexts)
+{
     const double tolerance = core::positionTolerance(
             core::toDecimal(form.text(Field::Edit6), state.core.decimalSeparator));
 
@@ -196,7 +204,7 @@ void generatePath(
 
     int zMoves = 0;
     try {
-        zMoves = walk(form, preview, state, remaining, tolerance);
+        zMoves = walk(form, preview, state, remaining, positionTexts, tolerance);
     } catch (...) {
         // Leave the window usable again: the bitmap is still loaded, so it may be generated
         // once more, but there is no complete program to save.
