@@ -3,6 +3,7 @@
 #include "core/sampling.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace bmptrace {
@@ -61,6 +62,55 @@ bool isForegroundAt(const core::Bitmap &bitmap, Pixel pixel, int background)
             && core::isForeground(bitmap.red(pixel.column, pixel.row), background);
 }
 
+// The foreground of the 5 x 5 block centred on a pixel, which holds every candidate and every
+// neighbour of a candidate: bit (dy + 2) * 5 + (dx + 2) is the pixel at offset (dx, dy).
+using Block = std::uint32_t;
+
+constexpr int blockBit(int dx, int dy)
+{
+    return (dy + 2) * 5 + (dx + 2);
+}
+
+// For each offset (dx, dy) of a candidate, dx and dy from -1 to 1, the bits of its eight
+// neighbours in the block; indexed (dy + 1) * 3 + (dx + 1).
+constexpr std::array<Block, 9> neighbourMasks = [] {
+    std::array<Block, 9> masks{};
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            Block mask = 0;
+            for (int ny = -1; ny <= 1; ++ny)
+                for (int nx = -1; nx <= 1; ++nx)
+                    if (nx != 0 || ny != 0)
+                        mask |= Block(1) << blockBit(dx + nx, dy + ny);
+            masks[(dy + 1) * 3 + (dx + 1)] = mask;
+        }
+    return masks;
+}();
+
+Block foregroundBlock(const core::Bitmap &bitmap, Pixel centre, int background)
+{
+    Block block = 0;
+    if (centre.column >= 2 && centre.row >= 2 && centre.column + 2 < bitmap.width()
+            && centre.row + 2 < bitmap.height()) {
+        // Wholly inside: the rows are read straight, without a bounds test per pixel.
+        const std::size_t width = static_cast<std::size_t>(bitmap.width());
+        const core::Colour *top = bitmap.data() + (static_cast<std::size_t>(centre.row) - 2) * width
+                + (static_cast<std::size_t>(centre.column) - 2);
+        for (int r = 0; r < 5; ++r) {
+            const core::Colour *row = top + static_cast<std::size_t>(r) * width;
+            for (int c = 0; c < 5; ++c)
+                if (core::isForeground(core::redOf(row[c]), background))
+                    block |= Block(1) << (r * 5 + c);
+        }
+        return block;
+    }
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (isForegroundAt(bitmap, { centre.column + dx, centre.row + dy }, background))
+                block |= Block(1) << blockBit(dx, dy);
+    return block;
+}
+
 std::int64_t squaredDistance(Pixel a, Pixel b)
 {
     const std::int64_t dc = static_cast<std::int64_t>(a.column) - b.column;
@@ -76,14 +126,13 @@ SearchResult NeighbourSearch::next(const core::Bitmap &bitmap, const RemainingPi
     const DirectionTable &table = diagonalFirst ? diagonalFirstTable : clockwiseTable;
 
     // How many foreground pixels surround each foreground candidate; 0 for the others.
+    const Block block = foregroundBlock(bitmap, current, background);
     std::array<int, 8> counts{};
     for (int i = 0; i < 8; ++i) {
-        const Pixel candidate = moved(current, table[i]);
-        if (!isForegroundAt(bitmap, candidate, background))
-            continue;
-        for (const Offset offset : table)
-            if (isForegroundAt(bitmap, moved(candidate, offset), background))
-                ++counts[i];
+        const Offset offset = table[i];
+        if (block & (Block(1) << blockBit(offset.dx, offset.dy)))
+            counts[i] =
+                    std::popcount(block & neighbourMasks[(offset.dy + 1) * 3 + (offset.dx + 1)]);
     }
 
     // The fewest neighbours but at least one, the earliest direction among equals.
