@@ -3,7 +3,6 @@
 #include "core/sampling.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 namespace bmptrace {
@@ -71,21 +70,39 @@ constexpr int blockBit(int dx, int dy)
     return (dy + 2) * 5 + (dx + 2);
 }
 
-// For each offset (dx, dy) of a candidate, dx and dy from -1 to 1, the bits of its eight
-// neighbours in the block; indexed (dy + 1) * 3 + (dx + 1).
-constexpr std::array<Block, 9> neighbourMasks = [] {
-    std::array<Block, 9> masks{};
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            Block mask = 0;
-            for (int ny = -1; ny <= 1; ++ny)
-                for (int nx = -1; nx <= 1; ++nx)
-                    if (nx != 0 || ny != 0)
-                        mask |= Block(1) << blockBit(dx + nx, dy + ny);
-            masks[(dy + 1) * 3 + (dx + 1)] = mask;
-        }
-    return masks;
-}();
+// What the choice needs of the candidate in one direction: its bit in the block and the bits
+// of its eight neighbours.
+struct Candidate
+{
+    Block bit;
+    Block neighbours;
+};
+
+constexpr std::array<Candidate, 8> candidatesOf(const DirectionTable &table)
+{
+    std::array<Candidate, 8> candidates{};
+    for (int i = 0; i < 8; ++i) {
+        const Offset offset = table[i];
+        Block neighbours = 0;
+        for (int ny = -1; ny <= 1; ++ny)
+            for (int nx = -1; nx <= 1; ++nx)
+                if (nx != 0 || ny != 0)
+                    neighbours |= Block(1) << blockBit(offset.dx + nx, offset.dy + ny);
+        candidates[i] = { Block(1) << blockBit(offset.dx, offset.dy), neighbours };
+    }
+    return candidates;
+}
+
+constexpr std::array<Candidate, 8> clockwiseCandidates = candidatesOf(clockwiseTable);
+constexpr std::array<Candidate, 8> diagonalFirstCandidates = candidatesOf(diagonalFirstTable);
+
+// The number of bits set, without a call where the target has no instruction for it.
+constexpr int bitCount(Block bits)
+{
+    bits = bits - ((bits >> 1) & 0x55555555u);
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    return static_cast<int>((((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
 
 Block foregroundBlock(const core::Bitmap &bitmap, Pixel centre, int background)
 {
@@ -99,8 +116,7 @@ Block foregroundBlock(const core::Bitmap &bitmap, Pixel centre, int background)
         for (int r = 0; r < 5; ++r) {
             const core::Colour *row = top + static_cast<std::size_t>(r) * width;
             for (int c = 0; c < 5; ++c)
-                if (core::isForeground(core::redOf(row[c]), background))
-                    block |= Block(1) << (r * 5 + c);
+                block |= Block(core::isForeground(core::redOf(row[c]), background)) << (r * 5 + c);
         }
         return block;
     }
@@ -127,13 +143,12 @@ SearchResult NeighbourSearch::next(const core::Bitmap &bitmap, const RemainingPi
 
     // How many foreground pixels surround each foreground candidate; 0 for the others.
     const Block block = foregroundBlock(bitmap, current, background);
+    const std::array<Candidate, 8> &candidates =
+            diagonalFirst ? diagonalFirstCandidates : clockwiseCandidates;
     std::array<int, 8> counts{};
-    for (int i = 0; i < 8; ++i) {
-        const Offset offset = table[i];
-        if (block & (Block(1) << blockBit(offset.dx, offset.dy)))
-            counts[i] =
-                    std::popcount(block & neighbourMasks[(offset.dy + 1) * 3 + (offset.dx + 1)]);
-    }
+    for (int i = 0; i < 8; ++i)
+        if (block & candidates[i].bit)
+            counts[i] = bitCount(block & candidates[i].neighbours);
 
     // The fewest neighbours but at least one, the earliest direction among equals.
     const int previousDirection = m_chosenDirection;
