@@ -40,32 +40,46 @@ void TForm2::showAt(int outerWidth, int outerHeight, const std::string &caption,
 void TForm2::draw(const core::Bitmap &bitmap)
 {
     m_canvas = QImage(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
+    m_pixels = nullptr;
+    m_width = 0;
+    m_height = 0;
+    forgetChanges();
     // A canvas too large for the memory left comes back empty; the walk then goes on with an
     // empty preview rather than fail for the sake of a picture.
     if (m_canvas.isNull())
         return;
-    // Both hold one 0xFFRRGGBB word per pixel; the image may pad its rows.
+    // Both hold one 0xFFRRGGBB word per pixel; the image may pad its rows. Nothing else
+    // writes to the canvas (canvas() gives it read-only), so its pixels stay where bits()
+    // finds them until the next draw.
     const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width()) * sizeof(core::Colour);
     for (int row = 0; row < bitmap.height(); ++row)
         std::memcpy(m_canvas.scanLine(row),
                 bitmap.data() + static_cast<std::size_t>(row) * bitmap.width(), rowBytes);
-    m_changed = m_canvas.rect();
+    m_pixels = reinterpret_cast<QRgb *>(m_canvas.bits());
+    m_pixelsPerLine = static_cast<std::size_t>(m_canvas.bytesPerLine()) / sizeof(QRgb);
+    m_width = m_canvas.width();
+    m_height = m_canvas.height();
+    m_changedLeft = 0;
+    m_changedTop = 0;
+    m_changedRight = m_width - 1;
+    m_changedBottom = m_height - 1;
 }
 
-void TForm2::setPixel(int column, int row, core::Colour colour)
+void TForm2::forgetChanges()
 {
-    if (!m_canvas.valid(column, row))
-        return;
-    reinterpret_cast<QRgb *>(m_canvas.scanLine(row))[column] = colour;
-    m_changed |= QRect(column, row, 1, 1);
+    m_changedLeft = std::numeric_limits<int>::max();
+    m_changedTop = std::numeric_limits<int>::max();
+    m_changedRight = -1;
+    m_changedBottom = -1;
 }
 
 void TForm2::repaintPaced()
 {
-    if (m_changed.isEmpty())
+    if (m_changedLeft > m_changedRight)
         return;
-    const QRect changed = m_changed;
-    m_changed = QRect();
+    const QRect changed(
+            QPoint(m_changedLeft, m_changedTop), QPoint(m_changedRight, m_changedBottom));
+    forgetChanges();
     repaint(changed);
 }
 
@@ -95,8 +109,10 @@ void Form2Preview::draw(const core::Bitmap &bitmap)
 
 void Form2Preview::paint(int column, int row, core::Colour colour)
 {
-    m_form2.setPixel(column, row, colour);
-    m_pacer.request(m_form2);
+    // The later pixels of a batch need no request of their own: the pacer already holds one
+    // for the preview, and the walk's other requests keep it at the screen's pace.
+    if (m_form2.setPixel(column, row, colour))
+        m_pacer.request(m_form2);
 }
 
 void Form2Preview::hide()

@@ -9,6 +9,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <string>
 
 namespace bmptrace {
@@ -31,8 +34,22 @@ public:
     // The canvas becomes a copy of the bitmap, its top-left corner at the client area's; it
     // stays empty when there is no memory for it.
     void draw(const core::Bitmap &bitmap);
-    // One pixel of the canvas; a position off the canvas is ignored.
-    void setPixel(int column, int row, core::Colour colour);
+    // One pixel of the canvas; a position off the canvas is ignored. The screen shows it at the
+    // next repaint, with every other pixel set since the last one. Gives whether this is the
+    // first change since then, the one that has to ask for a repaint.
+    bool setPixel(int column, int row, core::Colour colour)
+    {
+        if (column < 0 || row < 0 || column >= m_width || row >= m_height)
+            return false;
+        m_pixels[static_cast<std::size_t>(row) * m_pixelsPerLine
+                + static_cast<std::size_t>(column)] = colour;
+        const bool first = m_changedLeft > m_changedRight;
+        m_changedLeft = std::min(m_changedLeft, column);
+        m_changedRight = std::max(m_changedRight, column);
+        m_changedTop = std::min(m_changedTop, row);
+        m_changedBottom = std::max(m_changedBottom, row);
+        return first;
+    }
 
     const QImage &canvas() const { return m_canvas; }
 
@@ -43,11 +60,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void forgetChanges();
+
     QImage m_canvas;
-    QRect m_changed;
+    // The canvas's pixels, written straight: the walk sets millions of them, one at a time.
+    QRgb *m_pixels = nullptr;
+    std::size_t m_pixelsPerLine = 0;
+    int m_width = 0;
+    int m_height = 0;
+    // The bounds of the pixels changed since the last repaint, inclusive; left above right
+    // while nothing changed.
+    int m_changedLeft = std::numeric_limits<int>::max();
+    int m_changedTop = std::numeric_limits<int>::max();
+    int m_changedRight = -1;
+    int m_changedBottom = -1;
 };
 
-// The preview as the walk uses it: Form2, repainted at the main window's pace.
+// The preview as the walk uses it: Form2, repainted at the main window's pace. The pixels the
+// walk reaches go straight onto the canvas; only the first of each repaint's batch asks the
+// pacer for a repaint, which then shows the whole batch.
 class Form2Preview : public Preview
 {
 public:
