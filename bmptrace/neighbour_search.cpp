@@ -2,6 +2,7 @@
 
 #include "core/sampling.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -147,18 +148,19 @@ SearchResult NeighbourSearch::next(const core::Bitmap &bitmap, const RemainingPi
             diagonalFirst ? diagonalFirstCandidates : clockwiseCandidates;
     std::array<int, 8> counts{};
     for (int i = 0; i < 8; ++i)
-        if (block & candidates[i].bit)
-            counts[i] = bitCount(block & candidates[i].neighbours);
+        counts[i] = (block & candidates[i].bit) ? bitCount(block & candidates[i].neighbours) : 0;
 
-    // The fewest neighbours but at least one, the earliest direction among equals.
+    // The fewest neighbours but at least one, the earliest direction among equals: the smallest
+    // of count x 16 + direction over the counts that are not 0, found without a branch per
+    // direction (on a noisy drawing they would be guesses). Nothing qualifying leaves the
+    // direction none and the bound noCount.
     const int previousDirection = m_chosenDirection;
-    m_chosenDirection = none;
-    int bound = noCount;
+    constexpr int nothing = noCount * 16 + none;
+    int best = nothing;
     for (int i = 0; i < 8; ++i)
-        if (counts[i] != 0 && counts[i] < bound) {
-            bound = counts[i];
-            m_chosenDirection = i;
-        }
+        best = std::min(best, counts[i] != 0 ? counts[i] * 16 + i : nothing);
+    m_chosenDirection = best % 16;
+    const int bound = best / 16;
 
     // Direction following prefers going on straight among equally good neighbours.
     if (followDirection && previousDirection >= 0 && previousDirection < none
