@@ -43,15 +43,15 @@ double now()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void runCase(const std::string &name, const std::function<Outcome()> &body)
+Figures runCase(const std::string &name, const std::function<Outcome()> &body)
 {
     if (name.find(caseFilter()) == std::string::npos)
-        return;
+        return {};
     std::fflush(stdout);
     int channel[2];
     if (pipe(channel) != 0) {
         std::perror("pipe");
-        return;
+        return {};
     }
     const pid_t child = fork();
     if (child == 0) {
@@ -86,7 +86,7 @@ void runCase(const std::string &name, const std::function<Outcome()> &body)
                 &fixedBytes, &baseline, note)
             < 4) {
         std::printf("%-44s failed: %s\n", name.c_str(), report.c_str());
-        return;
+        return {};
     }
     const long long peak = static_cast<long long>(usage.ru_maxrss) * 1024;
     const double perLine
@@ -94,6 +94,7 @@ void runCase(const std::string &name, const std::function<Outcome()> &body)
     std::printf("%-44s %8.3f s %10lld lines %8.1f MiB peak %6.1f B/line  %s\n", name.c_str(),
             seconds, lines, peak / 1048576.0, perLine, note);
     std::fflush(stdout);
+    return {true, seconds, lines, perLine};
 }
 
 } // namespace bench

@@ -92,4 +92,42 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
         windows.form1->Edit7->text().toStdString()};
 }
 
+Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &savePath)
+{
+    const long long beforeWindows = residentBytes();
+    application();
+    bmptrace::TraceState state;
+    testing_support::FakeDialogs dialogs;
+    dialogs.saveAnswers.push_back(savePath);
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    windows.form1->show();
+    const long long windowBytes = residentBytes() - beforeWindows;
+
+    const double start = now();
+    windows.form1->openFile(bmpPath);
+    windows.form1->Button2->click();
+    windows.form1->Button3->click();
+    const double seconds = now() - start;
+    // The bitmap and the preview's copy of it.
+    return { seconds, windows.form1->ListBox1->count(),
+        windowBytes + 2 * bitmapBytes(state.core.bitmap),
+        windows.form1->Edit7->text().toStdString() };
+}
+
+Outcome traceStartupAndLoad(const std::string &bmpPath)
+{
+    const double start = now();
+    application();
+    bmptrace::TraceState state;
+    testing_support::FakeDialogs dialogs;
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    windows.form1->show();
+    QCoreApplication::processEvents();
+    windows.form1->openFile(bmpPath);
+    const double seconds = now() - start;
+    return { seconds, 0, bitmapBytes(state.core.bitmap),
+        windows.form1->Edit1->text().toStdString() + " x "
+                + windows.form1->Edit2->text().toStdString() + " loaded" };
+}
+
 } // namespace bench

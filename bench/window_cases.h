@@ -14,4 +14,12 @@ namespace bench {
 Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &savePath);
 Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath);
 
+// bmptrace as a user runs it on a .bmp file: the file loaded as if chosen in the open dialog,
+// then Button2 and Button3 clicked; the time covers all three.
+Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &savePath);
+
+// What comes before a generation: the application and both windows made and the main window
+// shown, then the .bmp file loaded; the time covers both.
+Outcome traceStartupAndLoad(const std::string &bmpPath);
+
 } // namespace bench
