@@ -2,6 +2,8 @@
 
 #include "gcode_text.h"
 
+#include <cstring>
+
 namespace core {
 
 void PositionWordTable::start(int columns, int rows)
@@ -13,9 +15,15 @@ void PositionWordTable::start(int columns, int rows)
 
 std::string_view PositionWordTable::positionWords(int column, double x, int row, double y)
 {
-    m_position.assign(xWord(column, x));
-    m_position += ' ';
-    m_position += yWord(row, y);
+    const std::string &xText = xWord(column, x);
+    const std::string &yText = yWord(row, y);
+    // Written in place: a visit's words are short, and the buffer keeps its room from one
+    // visit to the next.
+    m_position.resize(xText.size() + 1 + yText.size());
+    char *out = m_position.data();
+    std::memcpy(out, xText.data(), xText.size());
+    out[xText.size()] = ' ';
+    std::memcpy(out + xText.size() + 1, yText.data(), yText.size());
     return m_position;
 }
 
