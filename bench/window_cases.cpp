@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace bench {
 
@@ -117,6 +119,11 @@ Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &saveP
 Outcome traceStartupAndLoad(const std::string &bmpPath)
 {
     const double start = now();
+    // Loading the program and its libraries, which a process of its own pays and this one,
+    // forked from the benchmark, has already paid.
+    if (std::system(BMPTRACE_PROGRAM " --version >/dev/null") != 0)
+        throw std::runtime_error("cannot run " BMPTRACE_PROGRAM);
+    const double started = now();
     application();
     bmptrace::TraceState state;
     testing_support::FakeDialogs dialogs;
@@ -125,9 +132,12 @@ Outcome traceStartupAndLoad(const std::string &bmpPath)
     QCoreApplication::processEvents();
     windows.form1->openFile(bmpPath);
     const double seconds = now() - start;
-    return { seconds, 0, bitmapBytes(state.core.bitmap),
-        windows.form1->Edit1->text().toStdString() + " x "
-                + windows.form1->Edit2->text().toStdString() + " loaded" };
+    char note[120];
+    std::snprintf(note, sizeof note, "process %.3f s, windows and load %.3f s, %s x %s",
+            started - start, seconds - (started - start),
+            windows.form1->Edit1->text().toStdString().c_str(),
+            windows.form1->Edit2->text().toStdString().c_str());
+    return { seconds, 0, bitmapBytes(state.core.bitmap), note };
 }
 
 } // namespace bench

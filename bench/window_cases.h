@@ -18,8 +18,9 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath);
 // then Button2 and Button3 clicked; the time covers all three.
 Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &savePath);
 
-// What comes before a generation: the application and both windows made and the main window
-// shown, then the .bmp file loaded; the time covers both.
+// What comes before a generation: starting the program's process (the bmptrace executable run
+// with --version, which ends before it makes its application), the application and both
+// windows made and the main window shown, then the .bmp file loaded; the time covers all three.
 Outcome traceStartupAndLoad(const std::string &bmpPath);
 
 } // namespace bench
