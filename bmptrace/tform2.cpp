@@ -77,10 +77,15 @@ void TForm2::repaintPaced()
 {
     if (m_changedLeft > m_changedRight)
         return;
-    const QRect changed(
-            QPoint(m_changedLeft, m_changedTop), QPoint(m_changedRight, m_changedBottom));
+    QRect changed(QPoint(m_changedLeft, m_changedTop), QPoint(m_changedRight, m_changedBottom));
     forgetChanges();
-    repaint(changed);
+    // Only the part that can be on the screen: a preview larger than the screen would spend
+    // most of each frame on pixels no one sees, and the pacer spaces the frames by what they
+    // cost. A part that comes on the screen later is exposed and painted from the canvas.
+    if (const QScreen *screen = this->screen())
+        changed &= QRect(mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    if (!changed.isEmpty())
+        repaint(changed);
 }
 
 void TForm2::paintEvent(QPaintEvent *event)
