@@ -8,13 +8,9 @@
 #include "core/position_words.h"
 #include "core/sampling.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace bmptrace {
 
@@ -95,48 +91,6 @@ private:
     std::optional<std::string> m_travelLine;
 };
 
-// Machine X of the columns and machine Y of the rows, each mapped the first time a visit needs
-// it and kept: the work size cannot change while the walk runs, so a column always maps to the
-// same X and a row to the same Y. The mapping of the first visit still converts the fields and
-// still raises the division error of a bitmap without pixels.
-class MachinePositions
-{
-public:
-    MachinePositions(WalkFields &fields, const core::Bitmap &bitmap)
-        : m_fields(fields), m_width(bitmap.width()), m_height(bitmap.height()),
-          // One entry at least: the first visit maps (0, 0) whatever the size.
-          m_xs(static_cast<std::size_t>(std::max(m_width, 1)), notMapped),
-          m_ys(static_cast<std::size_t>(std::max(m_height, 1)), notMapped)
-    {
-    }
-
-    double x(int column)
-    {
-        double &x = m_xs[static_cast<std::size_t>(column)];
-        if (std::isnan(x))
-            x = core::machineX(column, m_fields.workWidth(), m_width);
-        return x;
-    }
-
-    double y(int row)
-    {
-        double &y = m_ys[static_cast<std::size_t>(row)];
-        if (std::isnan(y))
-            y = core::machineY(row, m_fields.workHeight(), m_height);
-        return y;
-    }
-
-private:
-    // No mapping gives it: both are finite for every column and row of a bitmap with pixels.
-    static constexpr double notMapped = std::numeric_limits<double>::quiet_NaN();
-
-    WalkFields &m_fields;
-    const int m_width;
-    const int m_height;
-    std::vector<double> m_xs;
-    std::vector<double> m_ys;
-};
-
 std::int64_t foregroundCount(const core::Bitmap &bitmap, int background)
 {
     const std::size_t pixels =
@@ -164,7 +118,8 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
     positionTexts.start(bitmap.width(), bitmap.height());
 
     WalkFields fields(form, state.core.decimalSeparator);
-    MachinePositions positions(fields, bitmap);
+    // Each column and row is mapped once; the first visit still converts Edit1 and Edit2.
+    core::MachineMapping positions(bitmap.width(), bitmap.height());
     Pixel current{ 0, 0 };
     int zMoves = 0;
     std::string word;
@@ -172,8 +127,8 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
     bool found = true;
     while (found) {
         const int grey = core::greyValue(bitmap, current.column, current.row);
-        const double x = positions.x(current.column);
-        const double y = positions.y(current.row);
+        const double x = positions.x(current.column, fields.workWidth());
+        const double y = positions.y(current.row, fields.workHeight());
         if (state.core.moveFilter.passes(x, y, tolerance)) {
             if (grey == background) {
                 word = fields.fullDepthWord();
