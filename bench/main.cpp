@@ -2,8 +2,8 @@
 // lines, peak memory and memory per line above the bitmap. It passes or fails nothing.
 //
 //   bench [--quick] [--only TEXT]
-//   --quick leaves out the 2000-pixel images and the literal scan; --only runs the cases whose
-//   name contains TEXT.
+//   --quick leaves out the 2000-pixel images, the 8000-pixel noise and the literal scan; --only
+//   runs the cases whose name contains TEXT.
 
 #include "batch_cases.h"
 #include "headless_cases.h"
@@ -29,6 +29,63 @@ std::string scratchFile(const std::string &name)
     const char *folder = std::getenv("TMPDIR");
     return std::string(folder ? folder : "/tmp") + "/bench-" + std::to_string(getpid()) + "-"
             + name;
+}
+
+// One line under a pair of cases on the same image: the cost per written line of each and
+// their ratio.
+void comparePerLine(const bench::Figures &trace, const bench::Figures &raster)
+{
+    if (!trace.ran || !raster.ran || trace.lines == 0 || raster.lines == 0)
+        return;
+    const double traceCost = trace.seconds / static_cast<double>(trace.lines) * 1e6;
+    const double rasterCost = raster.seconds / static_cast<double>(raster.lines) * 1e6;
+    std::printf("  per line: bmptrace %.4f us, bmpraster %.4f us: %.2f x (target at most 3)\n",
+            traceCost, rasterCost, traceCost / rasterCost);
+}
+
+// The filled and dense images, each run by bmptrace and bmpraster, with their costs per line
+// side by side.
+void filledAndDense(bool quick, const std::string &savePath, const bench::Figures &strokes2000)
+{
+    std::printf("# filled and dense images: bmptrace beside bmpraster, cost per written line\n");
+    struct Image
+    {
+        const char *name;
+        int size;
+        core::Bitmap (*make)(int);
+    };
+    const Image images[] = { { "disc", 4000, bench::filledDisc }, { "noise", 8000, bench::noise } };
+    for (const Image &image : images) {
+        if (quick && image.size > 4000)
+            continue;
+        const std::string suffix = " " + std::to_string(image.size) + "² " + image.name;
+        const bench::Figures raster = bench::runCase(std::string("bmpraster") + suffix,
+                [&] { return bench::rasterHeadless(image.make(image.size), false, savePath); });
+        const bench::Figures trace = bench::runCase(std::string("bmptrace") + suffix,
+                [&] { return bench::traceHeadless(image.make(image.size), savePath); });
+        comparePerLine(trace, raster);
+        const bench::Figures rasterWindow = bench::runCase(std::string("window bmpraster") + suffix,
+                [&] { return bench::rasterWindow(image.make(image.size), false, savePath); });
+        const bench::Figures traceWindow = bench::runCase(std::string("window bmptrace") + suffix,
+                [&] { return bench::traceWindow(image.make(image.size), savePath); });
+        comparePerLine(traceWindow, rasterWindow);
+    }
+
+    const std::string bmpPath = scratchFile("image.bmp");
+    bench::writeGreyBmp(bench::filledDisc(4000), bmpPath);
+    const bench::Figures disc = bench::runCase("window bmptrace 4000² disc, load+generate+save",
+            [&] { return bench::traceWindowFromFile(bmpPath, savePath); });
+    if (disc.ran)
+        std::printf("  load, generate and save: %.3f s (target at most 2.5 s)\n", disc.seconds);
+
+    bench::writeGreyBmp(bench::lineDrawing(2000, 5000), bmpPath);
+    const bench::Figures startup = bench::runCase("window bmptrace 2000² start-up+load",
+            [&] { return bench::traceStartupAndLoad(bmpPath); });
+    if (startup.ran && strokes2000.ran)
+        std::printf("  generate and save of the 2000² 5000 strokes: %.2f x start-up and load "
+                    "(target at most 2)\n",
+                strokes2000.seconds / startup.seconds);
+    std::remove(bmpPath.c_str());
 }
 
 } // namespace
@@ -88,12 +145,15 @@ int main(int argc, char **argv)
         bench::runCase(
                 name, [&] { return bench::rasterWindow(bench::noise(size), false, savePath); });
     }
+    bench::Figures strokes2000;
     for (int size : traceSizes) {
         if (quick && size > 1000)
             continue;
         const std::string name = "window bmptrace " + std::to_string(size) + "² 5000 strokes";
-        bench::runCase(
+        const bench::Figures figures = bench::runCase(
                 name, [&] { return bench::traceWindow(bench::lineDrawing(size, 5000), savePath); });
+        if (size == 2000)
+            strokes2000 = figures;
     }
     std::printf(
             "# without a window, as --convert: 200 images of 500², one job against all cores\n");
@@ -132,6 +192,7 @@ int main(int argc, char **argv)
         bench::runCase(name,
                 [&] { return bench::traceWindowFrames(bench::lineDrawing(size, 5000)); });
     }
+    filledAndDense(quick, savePath, strokes2000);
     if (!quick) {
         std::printf("# the nearest-pixel scan: index against the literal rescan, same drawings\n");
         for (int size : traceSizes)

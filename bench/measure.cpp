@@ -66,15 +66,15 @@ double now()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void runCase(const std::string &name, const std::function<Outcome()> &body)
+Figures runCase(const std::string &name, const std::function<Outcome()> &body)
 {
     if (name.find(caseFilter()) == std::string::npos)
-        return;
+        return {};
     std::fflush(stdout);
     int channel[2];
     if (pipe(channel) != 0) {
         std::perror("pipe");
-        return;
+        return {};
     }
     const pid_t child = fork();
     if (child == 0) {
@@ -109,7 +109,7 @@ void runCase(const std::string &name, const std::function<Outcome()> &body)
                 &fixedBytes, &baseline, &estimate, &commandPeak, note)
             < 6) {
         std::printf("%-44s failed: %s\n", name.c_str(), report.c_str());
-        return;
+        return {};
     }
     const long long peak = static_cast<long long>(usage.ru_maxrss) * 1024;
     const double perLine =
@@ -123,6 +123,7 @@ void runCase(const std::string &name, const std::function<Outcome()> &body)
                 100.0 * static_cast<double>(estimate - commandPeak) / commandPeak);
     }
     std::fflush(stdout);
+    return {true, seconds, lines, perLine};
 }
 
 } // namespace bench

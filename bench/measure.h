@@ -19,10 +19,19 @@ struct Outcome
     long long commandPeakBytes = 0;
 };
 
+// What runCase measured; ran is false for a case left out or failed.
+struct Figures
+{
+    bool ran = false;
+    double seconds = 0;
+    long long lines = 0;
+    double bytesPerLine = 0;
+};
+
 // Runs the case in a child process of its own, so that its peak memory is its own, and prints
 // one line: name, wall time, lines, peak memory, memory per line above the bitmap, and where
 // the command estimated its memory, that estimate beside the peak above the bitmap.
-void runCase(const std::string &name, const std::function<Outcome()> &body);
+Figures runCase(const std::string &name, const std::function<Outcome()> &body);
 
 // From now on runCase runs only the cases whose name contains text.
 void onlyCasesContaining(const std::string &text);

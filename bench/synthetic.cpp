@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 namespace bench {
 
@@ -71,6 +75,71 @@ core::Bitmap dotGrid(int size)
         for (int column = 2; column < size; column += 5)
             bitmap.setColour(column, row, core::greyColour(0));
     return bitmap;
+}
+
+core::Bitmap filledDisc(int size)
+{
+    core::Bitmap bitmap(size, size);
+    const double centre = (size - 1) / 2.0;
+    const double radius = size / 2.0 - 5.0;
+    for (int row = 0; row < size; ++row)
+        for (int column = 0; column < size; ++column) {
+            const double dx = column - centre;
+            const double dy = row - centre;
+            if (dx * dx + dy * dy <= radius * radius)
+                bitmap.setColour(column, row, core::greyColour(0));
+        }
+    return bitmap;
+}
+
+namespace {
+
+void putLittleEndian(std::vector<std::uint8_t> &bytes, std::uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+} // namespace
+
+void writeGreyBmp(const core::Bitmap &bitmap, const std::string &path)
+{
+    const std::uint32_t width = static_cast<std::uint32_t>(bitmap.width());
+    const std::uint32_t height = static_cast<std::uint32_t>(bitmap.height());
+    const std::uint32_t rowBytes = (width + 3) / 4 * 4;
+    const std::uint32_t offset = 14 + 40 + 256 * 4;
+    std::vector<std::uint8_t> header;
+    header.push_back('B');
+    header.push_back('M');
+    putLittleEndian(header, offset + rowBytes * height, 4);
+    putLittleEndian(header, 0, 4);
+    putLittleEndian(header, offset, 4);
+    putLittleEndian(header, 40, 4);
+    putLittleEndian(header, width, 4);
+    putLittleEndian(header, height, 4); // positive: rows stored bottom-up
+    putLittleEndian(header, 1, 2);
+    putLittleEndian(header, 8, 2);
+    putLittleEndian(header, 0, 4); // uncompressed
+    putLittleEndian(header, rowBytes * height, 4);
+    putLittleEndian(header, 2835, 4);
+    putLittleEndian(header, 2835, 4);
+    putLittleEndian(header, 256, 4);
+    putLittleEndian(header, 0, 4);
+    for (std::uint32_t grey = 0; grey < 256; ++grey)
+        putLittleEndian(header, grey | grey << 8 | grey << 16, 4);
+
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    std::vector<std::uint8_t> row(rowBytes, 0);
+    for (int y = bitmap.height() - 1; written && y >= 0; --y) {
+        for (int x = 0; x < bitmap.width(); ++x)
+            row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(bitmap.red(x, y));
+        written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    if (std::fclose(file) != 0 || !written)
+        throw std::runtime_error("cannot write " + path);
 }
 
 } // namespace bench

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -220,6 +221,52 @@ Outcome traceWindowFrames(const core::Bitmap &bitmap)
     const double end = now();
     return {end - start, windows.form1->ListBox1->count(), 0,
         recorder.figures(start, end) + ", " + ratioNote(end - start, headless)};
+}
+
+Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &savePath)
+{
+    const long long beforeWindows = residentBytes();
+    application();
+    bmptrace::TraceState state;
+    testing_support::FakeDialogs dialogs;
+    dialogs.saveAnswers.push_back(savePath);
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    windows.form1->show();
+    const long long windowBytes = residentBytes() - beforeWindows;
+
+    const double start = now();
+    windows.form1->openFile(bmpPath);
+    windows.form1->Button2->click();
+    windows.form1->Button3->click();
+    const double seconds = now() - start;
+    // The bitmap and the preview's copy of it.
+    return { seconds, windows.form1->ListBox1->count(),
+        windowBytes + 2 * bitmapBytes(state.core.bitmap),
+        windows.form1->Edit7->text().toStdString() };
+}
+
+Outcome traceStartupAndLoad(const std::string &bmpPath)
+{
+    const double start = now();
+    // Loading the program and its libraries, which a process of its own pays and this one,
+    // forked from the benchmark, has already paid.
+    if (std::system(BMPTRACE_PROGRAM " --version >/dev/null") != 0)
+        throw std::runtime_error("cannot run " BMPTRACE_PROGRAM);
+    const double started = now();
+    application();
+    bmptrace::TraceState state;
+    testing_support::FakeDialogs dialogs;
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    windows.form1->show();
+    QCoreApplication::processEvents();
+    windows.form1->openFile(bmpPath);
+    const double seconds = now() - start;
+    char note[120];
+    std::snprintf(note, sizeof note, "process %.3f s, windows and load %.3f s, %s x %s",
+            started - start, seconds - (started - start),
+            windows.form1->Edit1->text().toStdString().c_str(),
+            windows.form1->Edit2->text().toStdString().c_str());
+    return { seconds, 0, bitmapBytes(state.core.bitmap), note };
 }
 
 } // namespace bench

@@ -21,4 +21,13 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath);
 Outcome rasterWindowFrames(const core::Bitmap &bitmap);
 Outcome traceWindowFrames(const core::Bitmap &bitmap);
 
+// bmptrace as a user runs it on a .bmp file: the file loaded as if chosen in the open dialog,
+// then Button2 and Button3 clicked; the time covers all three.
+Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &savePath);
+
+// What comes before a generation: starting the program's process (the bmptrace executable run
+// with --version, which ends before it makes its application), the application and both
+// windows made and the main window shown, then the .bmp file loaded; the time covers all three.
+Outcome traceStartupAndLoad(const std::string &bmpPath);
+
 } // namespace bench

@@ -7,6 +7,7 @@
 #include "core/conversion.h"
 #include "core/gcode_text.h"
 #include "core/memory_budget.h"
+#include "core/position_words.h"
 #include "core/sampling.h"
 #include "core/work_area.h"
 
@@ -30,7 +31,7 @@ constexpr int maxFactor = 256;
 // The words of one raster pass. The fields cannot change while the pass runs (it holds the
 // window's thread), so every field is converted when the pass first needs it, which is where
 // a bad text stops it, and every text that recurs is made once: an X word per column, a Y word
-// per row, a depth word per depth factor.
+// per row (the shared table of position words), a depth word per depth factor.
 class RasterWords
 {
 public:
@@ -50,25 +51,18 @@ public:
         const int width = m_bitmap.width();
         const int height = m_bitmap.height();
         m_xs.resize(width);
-        m_xWords.resize(width);
-        for (int column = 0; column < width; ++column) {
+        for (int column = 0; column < width; ++column)
             m_xs[column] = core::machineX(column, workWidth, width);
-            m_xWords[column] = core::xWord(m_xs[column]);
-            core::replaceCommas(m_xWords[column]);
-        }
         m_ys.resize(height);
-        m_yWords.resize(height);
-        for (int row = 0; row < height; ++row) {
+        for (int row = 0; row < height; ++row)
             m_ys[row] = core::machineY(row, workHeight, height);
-            m_yWords[row] = core::yWord(m_ys[row]);
-            core::replaceCommas(m_yWords[row]);
-        }
+        m_positionWords.start(width, height);
     }
 
     double x(int column) const { return m_xs[column]; }
     double y(int row) const { return m_ys[row]; }
-    const std::string &xWord(int column) const { return m_xWords[column]; }
-    const std::string &yWord(int row) const { return m_yWords[row]; }
+    const std::string &xWord(int column) { return m_positionWords.xWord(column, m_xs[column]); }
+    const std::string &yWord(int row) { return m_positionWords.yWord(row, m_ys[row]); }
 
     // The first of the background lines, kept exactly as typed.
     const std::string &backgroundLine() const { return m_backgroundLine; }
@@ -95,8 +89,7 @@ private:
     const std::string m_backgroundLine;
     std::vector<double> m_xs;
     std::vector<double> m_ys;
-    std::vector<std::string> m_xWords;
-    std::vector<std::string> m_yWords;
+    core::PositionWordTable m_positionWords;
     std::optional<long double> m_cutDepth;
     std::array<std::optional<std::string>, maxFactor + 1> m_depthWords;
 };

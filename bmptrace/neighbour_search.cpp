@@ -2,6 +2,7 @@
 
 #include "core/sampling.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -61,6 +62,72 @@ bool isForegroundAt(const core::Bitmap &bitmap, Pixel pixel, int background)
             && core::isForeground(bitmap.red(pixel.column, pixel.row), background);
 }
 
+// The foreground of the 5 x 5 block centred on a pixel, which holds every candidate and every
+// neighbour of a candidate: bit (dy + 2) * 5 + (dx + 2) is the pixel at offset (dx, dy).
+using Block = std::uint32_t;
+
+constexpr int blockBit(int dx, int dy)
+{
+    return (dy + 2) * 5 + (dx + 2);
+}
+
+// What the choice needs of the candidate in one direction: its bit in the block and the bits
+// of its eight neighbours.
+struct Candidate
+{
+    Block bit;
+    Block neighbours;
+};
+
+constexpr std::array<Candidate, 8> candidatesOf(const DirectionTable &table)
+{
+    std::array<Candidate, 8> candidates{};
+    for (int i = 0; i < 8; ++i) {
+        const Offset offset = table[i];
+        Block neighbours = 0;
+        for (int ny = -1; ny <= 1; ++ny)
+            for (int nx = -1; nx <= 1; ++nx)
+                if (nx != 0 || ny != 0)
+                    neighbours |= Block(1) << blockBit(offset.dx + nx, offset.dy + ny);
+        candidates[i] = { Block(1) << blockBit(offset.dx, offset.dy), neighbours };
+    }
+    return candidates;
+}
+
+constexpr std::array<Candidate, 8> clockwiseCandidates = candidatesOf(clockwiseTable);
+constexpr std::array<Candidate, 8> diagonalFirstCandidates = candidatesOf(diagonalFirstTable);
+
+// The number of bits set, without a call where the target has no instruction for it.
+constexpr int bitCount(Block bits)
+{
+    bits = bits - ((bits >> 1) & 0x55555555u);
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    return static_cast<int>((((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
+Block foregroundBlock(const core::Bitmap &bitmap, Pixel centre, int background)
+{
+    Block block = 0;
+    if (centre.column >= 2 && centre.row >= 2 && centre.column + 2 < bitmap.width()
+            && centre.row + 2 < bitmap.height()) {
+        // Wholly inside: the rows are read straight, without a bounds test per pixel.
+        const std::size_t width = static_cast<std::size_t>(bitmap.width());
+        const core::Colour *top = bitmap.data() + (static_cast<std::size_t>(centre.row) - 2) * width
+                + (static_cast<std::size_t>(centre.column) - 2);
+        for (int r = 0; r < 5; ++r) {
+            const core::Colour *row = top + static_cast<std::size_t>(r) * width;
+            for (int c = 0; c < 5; ++c)
+                block |= Block(core::isForeground(core::redOf(row[c]), background)) << (r * 5 + c);
+        }
+        return block;
+    }
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (isForegroundAt(bitmap, { centre.column + dx, centre.row + dy }, background))
+                block |= Block(1) << blockBit(dx, dy);
+    return block;
+}
+
 std::int64_t squaredDistance(Pixel a, Pixel b)
 {
     const std::int64_t dc = static_cast<std::int64_t>(a.column) - b.column;
@@ -76,25 +143,24 @@ SearchResult NeighbourSearch::next(const core::Bitmap &bitmap, const RemainingPi
     const DirectionTable &table = diagonalFirst ? diagonalFirstTable : clockwiseTable;
 
     // How many foreground pixels surround each foreground candidate; 0 for the others.
+    const Block block = foregroundBlock(bitmap, current, background);
+    const std::array<Candidate, 8> &candidates =
+            diagonalFirst ? diagonalFirstCandidates : clockwiseCandidates;
     std::array<int, 8> counts{};
-    for (int i = 0; i < 8; ++i) {
-        const Pixel candidate = moved(current, table[i]);
-        if (!isForegroundAt(bitmap, candidate, background))
-            continue;
-        for (const Offset offset : table)
-            if (isForegroundAt(bitmap, moved(candidate, offset), background))
-                ++counts[i];
-    }
-
-    // The fewest neighbours but at least one, the earliest direction among equals.
-    const int previousDirection = m_chosenDirection;
-    m_chosenDirection = none;
-    int bound = noCount;
     for (int i = 0; i < 8; ++i)
-        if (counts[i] != 0 && counts[i] < bound) {
-            bound = counts[i];
-            m_chosenDirection = i;
-        }
+        counts[i] = (block & candidates[i].bit) ? bitCount(block & candidates[i].neighbours) : 0;
+
+    // The fewest neighbours but at least one, the earliest direction among equals: the smallest
+    // of count x 16 + direction over the counts that are not 0, found without a branch per
+    // direction (on a noisy drawing they would be guesses). Nothing qualifying leaves the
+    // direction none and the bound noCount.
+    const int previousDirection = m_chosenDirection;
+    constexpr int nothing = noCount * 16 + none;
+    int best = nothing;
+    for (int i = 0; i < 8; ++i)
+        best = std::min(best, counts[i] != 0 ? counts[i] * 16 + i : nothing);
+    m_chosenDirection = best % 16;
+    const int bound = best / 16;
 
     // Direction following prefers going on straight among equally good neighbours.
     if (followDirection && previousDirection >= 0 && previousDirection < none

@@ -7,6 +7,7 @@
 #include "core/conversion.h"
 #include "core/gcode_text.h"
 #include "core/memory_budget.h"
+#include "core/position_words.h"
 #include "core/sampling.h"
 
 #include <cstdint>
@@ -143,7 +144,7 @@ private:
 // Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
 // lift flag.
 int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining,
-        double tolerance)
+        core::PositionTexts &positionTexts, double tolerance)
 {
     core::Bitmap &bitmap = state.core.bitmap;
     // The scans read the whole bitmap and change nothing the window shows.
@@ -156,23 +157,25 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
     });
     form.setGaugeMaximum(foreground);
     OverwriteLog overwritten(bitmap, foreground);
+    positionTexts.start(bitmap.width(), bitmap.height());
 
     WalkFields fields(form, state.core.decimalSeparator);
+    // Each column and row is mapped once; the first visit still converts Edit1 and Edit2.
+    core::MachineMapping positions(bitmap.width(), bitmap.height());
     Pixel current{ 0, 0 };
     int zMoves = 0;
     // The tool stands at the origin, not on the drawing, so the first written position needs
     // a lift; a lift for a position that is not written is owed to the next written one.
     bool liftOwed = true;
     std::string word;
-    std::string position;
     std::string line;
     bool found = true;
     while (found) {
         // The flag is the one the search left for the way to this pixel.
         liftOwed = liftOwed || state.search.liftFlag();
         const int grey = core::greyValue(bitmap, current.column, current.row);
-        const double x = core::machineX(current.column, fields.workWidth(), bitmap.width());
-        const double y = core::machineY(current.row, fields.workHeight(), bitmap.height());
+        const double x = positions.x(current.column, fields.workWidth());
+        const double y = positions.y(current.row, fields.workHeight());
         if (state.core.moveFilter.passes(x, y, tolerance)) {
             if (grey == background) {
                 word = fields.fullDepthWord();
@@ -181,8 +184,8 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
                         core::depthFor(grey, fields.cutDepth()), fields.travelHeight());
                 core::replaceCommas(word);
             }
-            position = core::positionWords(x, y);
-            core::replaceCommas(position);
+            const std::string_view position =
+                    positionTexts.positionWords(current.column, x, current.row, y);
             // Column 0 (and a work size of 0) is never written, though it was emitted.
             if (x != 0.0 && y != 0.0) {
                 if (liftOwed) {
@@ -228,6 +231,13 @@ void generatePath(core::FormPort &form, Preview &preview, TraceState &state)
 void generatePath(
         core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining)
 {
+    core::PositionWordTable positionTexts;
+    generatePath(form, preview, state, remaining, positionTexts);
+}
+
+void generatePath(core::FormPort &form, Preview &preview, TraceState &state,
+        RemainingPixels &remaining, core::PositionTexts &positionTexts)
+{
     const double tolerance = core::positionTolerance(
             core::toDecimal(form.text(Field::Edit6), state.core.decimalSeparator));
 
@@ -264,7 +274,7 @@ void generatePath(
         form.setText(Field::Edit7, texts::working);
         form.repaintNow(Field::Edit7);
 
-        zMoves = walk(form, preview, state, remaining, tolerance);
+        zMoves = walk(form, preview, state, remaining, positionTexts, tolerance);
     } catch (const std::bad_alloc &) {
         const std::optional<std::uint64_t> usable = core::memoryProbe().figures().usable();
         form.clear(ListBox::ListBox1);

@@ -5,6 +5,7 @@
 #include "trace_state.h"
 
 #include "core/form_port.h"
+#include "core/position_words.h"
 
 namespace bmptrace {
 
@@ -23,5 +24,10 @@ void generatePath(core::FormPort &form, Preview &preview, TraceState &state);
 // one can be measured against the index.
 void generatePath(
         core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining);
+
+// The same with the source of the position words given, so that the program written from the
+// per-run table of words can be compared with one that formats every position anew.
+void generatePath(core::FormPort &form, Preview &preview, TraceState &state,
+        RemainingPixels &remaining, core::PositionTexts &positionTexts);
 
 } // namespace bmptrace

@@ -68,6 +68,10 @@ void TForm2::draw(const core::Bitmap &bitmap)
     m_source = nullptr;
     m_copied.clear();
     m_canvas = QImage();
+    m_pixels = nullptr;
+    m_width = 0;
+    m_height = 0;
+    forgetChanges();
     // Zeroed memory from the system, so that the pages of tiles never copied cost nothing. A
     // canvas too large for the memory left stays empty; the walk then goes on with an empty
     // preview rather than fail for the sake of a picture.
@@ -83,10 +87,27 @@ void TForm2::draw(const core::Bitmap &bitmap)
         return;
     }
     m_source = &bitmap;
-    m_tileColumns = (bitmap.width() + tileSide - 1) / tileSide;
-    const int tileRows = (bitmap.height() + tileSide - 1) / tileSide;
-    m_copied.assign(static_cast<std::size_t>(m_tileColumns) * tileRows, false);
-    m_changed = m_canvas.rect();
+    m_tileColumns = static_cast<std::size_t>((bitmap.width() + tileSide - 1) / tileSide);
+    const std::size_t tileRows = static_cast<std::size_t>((bitmap.height() + tileSide - 1) / tileSide);
+    m_copied.assign(m_tileColumns * tileRows, 0);
+    // Nothing else writes to the canvas (canvas() gives it read-only), so its pixels stay where
+    // bits() finds them until the next draw.
+    m_pixels = reinterpret_cast<QRgb *>(m_canvas.bits());
+    m_pixelsPerLine = static_cast<std::size_t>(m_canvas.bytesPerLine()) / sizeof(QRgb);
+    m_width = m_canvas.width();
+    m_height = m_canvas.height();
+    m_changedLeft = 0;
+    m_changedTop = 0;
+    m_changedRight = m_width - 1;
+    m_changedBottom = m_height - 1;
+}
+
+void TForm2::forgetChanges()
+{
+    m_changedLeft = std::numeric_limits<int>::max();
+    m_changedTop = std::numeric_limits<int>::max();
+    m_changedRight = -1;
+    m_changedBottom = -1;
 }
 
 void TForm2::copyTiles(const QRect &area)
@@ -99,17 +120,17 @@ void TForm2::copyTiles(const QRect &area)
     for (int tileRow = within.top() / tileSide; tileRow <= within.bottom() / tileSide; ++tileRow)
         for (int tileColumn = within.left() / tileSide; tileColumn <= within.right() / tileSide;
                 ++tileColumn) {
-            const std::size_t tile = static_cast<std::size_t>(tileRow) * m_tileColumns
-                    + static_cast<std::size_t>(tileColumn);
+            const std::size_t tile = tileOf(tileColumn * tileSide, tileRow * tileSide);
             if (m_copied[tile])
                 continue;
-            m_copied[tile] = true;
+            m_copied[tile] = 1;
             const QRect part = QRect(tileColumn * tileSide, tileRow * tileSide, tileSide, tileSide)
                     & m_canvas.rect();
             // Both hold one 0xFFRRGGBB word per pixel; the image may pad its rows.
             const std::size_t bytes = static_cast<std::size_t>(part.width()) * sizeof(core::Colour);
             for (int row = part.top(); row <= part.bottom(); ++row)
-                std::memcpy(reinterpret_cast<QRgb *>(m_canvas.scanLine(row)) + part.left(),
+                std::memcpy(m_pixels + static_cast<std::size_t>(row) * m_pixelsPerLine
+                                + static_cast<std::size_t>(part.left()),
                         m_source->data() + static_cast<std::size_t>(row) * m_source->width()
                                 + part.left(),
                         bytes);
@@ -120,18 +141,6 @@ void TForm2::detach()
 {
     m_source = nullptr;
     m_copied.clear();
-}
-
-void TForm2::setPixel(int column, int row, core::Colour colour)
-{
-    if (!m_canvas.valid(column, row))
-        return;
-    if (m_source
-            && !m_copied[static_cast<std::size_t>(row / tileSide) * m_tileColumns
-                    + static_cast<std::size_t>(column / tileSide)])
-        copyTiles(QRect(column, row, 1, 1));
-    reinterpret_cast<QRgb *>(m_canvas.scanLine(row))[column] = colour;
-    m_changed |= QRect(column, row, 1, 1);
 }
 
 QRect TForm2::onScreen() const
@@ -150,10 +159,15 @@ void TForm2::moveEvent(QMoveEvent *)
 
 void TForm2::repaintPaced()
 {
-    if (m_changed.isEmpty())
+    if (m_changedLeft > m_changedRight)
         return;
-    const QRect changed = m_changed & onScreen();
-    m_changed = QRect();
+    // Only the part that is on a screen: a preview larger than the screen would spend most of
+    // each frame on pixels no one sees. A part that comes on the screen later is exposed and
+    // painted from the canvas.
+    const QRect changed =
+            QRect(QPoint(m_changedLeft, m_changedTop), QPoint(m_changedRight, m_changedBottom))
+            & onScreen();
+    forgetChanges();
     if (!changed.isEmpty())
         repaint(changed);
 }
@@ -190,8 +204,10 @@ void Form2Preview::draw(const core::Bitmap &bitmap)
 
 void Form2Preview::paint(int column, int row, core::Colour colour)
 {
-    m_form2.setPixel(column, row, colour);
-    m_pacer.request(m_form2);
+    // The later pixels of a batch need no request of their own: the pacer already holds one
+    // for the preview, and the walk's other requests keep it at the screen's pace.
+    if (m_form2.setPixel(column, row, colour))
+        m_pacer.request(m_form2);
 }
 
 void Form2Preview::hide()

@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,8 +43,24 @@ public:
     // whole would hold up the start of the walk): until then the tile is read from the bitmap
     // as it stands, which the walk changes only where it also paints.
     void draw(const core::Bitmap &bitmap);
-    // One pixel of the canvas; a position off the canvas is ignored.
-    void setPixel(int column, int row, core::Colour colour);
+    // One pixel of the canvas; a position off the canvas is ignored. The screen shows it at the
+    // next repaint, with every other pixel set since the last one. Gives whether this is the
+    // first change since then, the one that has to ask for a repaint.
+    bool setPixel(int column, int row, core::Colour colour)
+    {
+        if (column < 0 || row < 0 || column >= m_width || row >= m_height)
+            return false;
+        if (m_source && !m_copied[tileOf(column, row)])
+            copyTiles(QRect(column, row, 1, 1));
+        m_pixels[static_cast<std::size_t>(row) * m_pixelsPerLine
+                + static_cast<std::size_t>(column)] = colour;
+        const bool first = m_changedLeft > m_changedRight;
+        m_changedLeft = std::min(m_changedLeft, column);
+        m_changedRight = std::max(m_changedRight, column);
+        m_changedTop = std::min(m_changedTop, row);
+        m_changedBottom = std::max(m_changedBottom, row);
+        return first;
+    }
     // Forgets the bitmap, which may change once the walk is over.
     void detach();
 
@@ -63,19 +83,37 @@ private:
     QRect onScreen() const;
     // Copies from the bitmap the tiles of area not copied yet.
     void copyTiles(const QRect &area);
+    std::size_t tileOf(int column, int row) const
+    {
+        return static_cast<std::size_t>(row / tileSide) * m_tileColumns
+                + static_cast<std::size_t>(column / tileSide);
+    }
+    void forgetChanges();
 
     QImage m_canvas;
-    QRect m_changed;
+    // The canvas's pixels, written straight: the walk sets millions of them, one at a time.
+    QRgb *m_pixels = nullptr;
+    std::size_t m_pixelsPerLine = 0;
+    int m_width = 0;
+    int m_height = 0;
+    // The bounds of the pixels changed since the last repaint, inclusive; left above right
+    // while nothing changed.
+    int m_changedLeft = std::numeric_limits<int>::max();
+    int m_changedTop = std::numeric_limits<int>::max();
+    int m_changedRight = -1;
+    int m_changedBottom = -1;
     const core::Bitmap *m_source = nullptr;
-    int m_tileColumns = 0;
-    std::vector<bool> m_copied; // per tile, rows of tiles from the top
+    std::size_t m_tileColumns = 0;
+    std::vector<std::uint8_t> m_copied; // per tile, rows of tiles from the top: 1 once copied
     QWidget *m_mainWindow = nullptr;
     // The desktop raises the preview when its title bar is clicked, which the program never
     // hears of; while shown, the main window is brought back on top every so often.
     QTimer m_keepBelow;
 };
 
-// The preview as the walk uses it: Form2, repainted at the main window's pace.
+// The preview as the walk uses it: Form2, repainted at the main window's pace. The pixels the
+// walk reaches go straight onto the canvas; only the first of each repaint's batch asks the
+// pacer for a repaint, which then shows the whole batch.
 class Form2Preview : public Preview
 {
 public:

@@ -2,7 +2,9 @@
 
 #include "extended.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace core {
 
@@ -38,6 +40,16 @@ double machineY(int row, int workHeight, int bitmapHeight)
 {
     const long double scale = quotient(workHeight, bitmapHeight);
     return stored(static_cast<long double>(workHeight) - (scale * static_cast<long double>(row)));
+}
+
+MachineMapping::MachineMapping(int bitmapWidth, int bitmapHeight)
+    : m_width(bitmapWidth), m_height(bitmapHeight),
+      // One entry at least: a pass maps (0, 0) whatever the size.
+      m_xs(static_cast<std::size_t>(std::max(bitmapWidth, 1)),
+              std::numeric_limits<double>::quiet_NaN()),
+      m_ys(static_cast<std::size_t>(std::max(bitmapHeight, 1)),
+              std::numeric_limits<double>::quiet_NaN())
+{
 }
 
 double positionTolerance(long double cutterDiameter)

@@ -3,6 +3,9 @@
 #include "bitmap.h"
 #include "extended.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace core {
 
 // Grey value of a pixel: the red component of its colour; a position outside the bitmap
@@ -25,6 +28,40 @@ double machineX(int column, int workWidth, int bitmapWidth);
 // Machine Y in mm: work height - (work height / bitmap height) x row; row 0 lies at the work
 // height, rows grow downward.
 double machineY(int row, int workHeight, int bitmapHeight);
+
+// Machine X of the columns and machine Y of the rows of one bitmap, each mapped the first time
+// a pass asks for it and kept: a pass cannot see its fields change, so a column always comes
+// with the same work width and a row with the same work height, and the values are exactly
+// those of mapping every time. The first mapping raises what machineX or machineY raises; a
+// bitmap without pixels still maps column 0 and row 0, to the division error.
+class MachineMapping
+{
+public:
+    MachineMapping(int bitmapWidth, int bitmapHeight);
+
+    double x(int column, int workWidth)
+    {
+        double &x = m_xs[static_cast<std::size_t>(column)];
+        if (x != x) // not mapped yet
+            x = machineX(column, workWidth, m_width);
+        return x;
+    }
+
+    double y(int row, int workHeight)
+    {
+        double &y = m_ys[static_cast<std::size_t>(row)];
+        if (y != y)
+            y = machineY(row, workHeight, m_height);
+        return y;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    // NaN until mapped: no mapping gives it, both being finite for every column and row.
+    std::vector<double> m_xs;
+    std::vector<double> m_ys;
+};
 
 // Position tolerance: cutter diameter x 0.25, stored as a double.
 double positionTolerance(long double cutterDiameter);

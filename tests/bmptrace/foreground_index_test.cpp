@@ -3,8 +3,8 @@
 
 #include "core/extended.h"
 #include "support/ascii_bitmap.h"
-#include "support/pixel_printing.h"
 #include "support/literal_scan.h"
+#include "support/pixel_printing.h"
 
 #include <gtest/gtest.h>
 
@@ -28,50 +28,7 @@ using testing_support::asciiBitmap;
 using testing_support::jumpDistance;
 using testing_support::literalForeground;
 using testing_support::literalScan;
-
-// The whole search step as written, over the bitmap alone, with the literal scan.
-class LiteralSearch
-{
-public:
-    SearchResult next(const core::Bitmap &bitmap, Pixel current, int background, bool diagonalFirst,
-            bool followDirection)
-    {
-        static constexpr int clockwise[8][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 },
-            { -1, -1 }, { 0, -1 }, { 1, -1 } };
-        static constexpr int diagonal[8][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 },
-            { 1, 0 }, { 0, -1 }, { -1, 0 }, { 0, 1 } };
-        const auto &table = diagonalFirst ? diagonal : clockwise;
-        int counts[8] = {};
-        for (int i = 0; i < 8; ++i) {
-            const int column = current.column + table[i][0];
-            const int row = current.row + table[i][1];
-            if (literalForeground(bitmap, column, row, background))
-                for (int j = 0; j < 8; ++j)
-                    if (literalForeground(
-                                bitmap, column + table[j][0], row + table[j][1], background))
-                        ++counts[i];
-        }
-        const int previous = m_chosen;
-        m_chosen = 8;
-        int bound = 10;
-        for (int i = 0; i < 8; ++i)
-            if (counts[i] != 0 && counts[i] < bound) {
-                bound = counts[i];
-                m_chosen = i;
-            }
-        if (followDirection && previous != 8 && counts[previous] == bound)
-            m_chosen = previous;
-        if (m_chosen != 8)
-            return { { current.column + table[m_chosen][0], current.row + table[m_chosen][1] },
-                true, false };
-        return literalScan(bitmap, current, background);
-    }
-
-    int chosenDirection() const { return m_chosen; }
-
-private:
-    int m_chosen = 0;
-};
+using testing_support::LiteralSearch;
 
 // The background scan: the largest grey value.
 int largestGrey(const core::Bitmap &bitmap)

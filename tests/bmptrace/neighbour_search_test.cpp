@@ -2,12 +2,14 @@
 #include "bmptrace/neighbour_search.h"
 
 #include "support/ascii_bitmap.h"
+#include "support/literal_scan.h"
 #include "support/pixel_printing.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -17,6 +19,7 @@ using bmptrace::NeighbourSearch;
 using bmptrace::Pixel;
 using bmptrace::SearchResult;
 using testing_support::asciiBitmap;
+using testing_support::LiteralSearch;
 
 constexpr int none = NeighbourSearch::none;
 
@@ -331,6 +334,46 @@ TEST(NeighbourSearchTest, ChosenDirectionSurvivesCalls)
     EXPECT_EQ(search.next(tie, tieIndex, { 2, 1 }, 255, false, true).next, (Pixel{ 3, 1 }));
     EXPECT_EQ(search.chosenDirection(), 0);
     EXPECT_FALSE(search.liftFlag());
+}
+
+// Every pixel of random bitmaps from 1 x 1 up, so that the block around the current pixel
+// meets every edge and corner, with white and lower backgrounds, foreground current pixels
+// among them, all options and every previous direction.
+TEST(NeighbourSearchTest, ChoiceMatchesTheLiteralCountOnRandomBitmaps)
+{
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> side(1, 9);
+    std::uniform_int_distribution<int> grey(250, 255);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = side(random);
+        const int height = side(random);
+        const int background = 255 - trial % 3;
+        core::Bitmap bitmap(width, height);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                bitmap.setColour(column, row, core::greyColour(grey(random)));
+        ForegroundIndex index;
+        index.rebuild(bitmap, background);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                for (const Options options : allOptions)
+                    for (int previous = 0; previous <= none; ++previous) {
+                        SCOPED_TRACE(testing::Message() << "trial " << trial << " at " << column
+                                                        << ", " << row << " previous " << previous);
+                        NeighbourSearch search;
+                        search.setChosenDirection(previous);
+                        const SearchResult actual = search.next(bitmap, index, { column, row },
+                                background, options.diagonalFirst, options.followDirection);
+                        LiteralSearch literal;
+                        literal.setChosenDirection(previous);
+                        const SearchResult expected = literal.next(bitmap, { column, row },
+                                background, options.diagonalFirst, options.followDirection);
+                        ASSERT_EQ(search.chosenDirection(), literal.chosenDirection());
+                        ASSERT_EQ(actual.next, expected.next);
+                        ASSERT_EQ(actual.found, expected.found);
+                        ASSERT_EQ(actual.lift, expected.lift);
+                    }
+    }
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "bmptrace/path_generation.h"
 
+#include "bmptrace/foreground_index.h"
 #include "bmptrace/texts.h"
 #include "core/errors.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_form.h"
+#include "support/formatted_position_texts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -478,6 +482,82 @@ TEST(PathGeneration, ErrorsAfterTheButtonsWereDisabled)
         EXPECT_EQ(trace.state.core.moveFilter.lastEmitted().x, c.lastEmitted.x);
         EXPECT_EQ(trace.state.core.moveFilter.lastEmitted().y, c.lastEmitted.y);
     }
+}
+
+// A random drawing: up to 50 x 50 pixels of random greys on white, each foreground with the
+// density, with a few black strokes across it.
+core::Bitmap randomDrawing(std::mt19937 &random)
+{
+    std::uniform_int_distribution<int> side(1, 50);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int width = side(random);
+    const int height = side(random);
+    const double density = unit(random) * unit(random);
+    core::Bitmap bitmap(width, height);
+    std::uniform_int_distribution<int> grey(0, 254);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if (unit(random) < density)
+                bitmap.setColour(column, row, core::greyColour(grey(random)));
+    std::uniform_int_distribution<int> strokes(0, 4);
+    for (int n = strokes(random); n > 0; --n) {
+        int column = static_cast<int>(unit(random) * width);
+        int row = static_cast<int>(unit(random) * height);
+        for (int step = 0; step < width + height; ++step) {
+            bitmap.setColour(column, row, core::greyColour(0));
+            column = std::clamp(column + static_cast<int>(unit(random) * 3) - 1, 0, width - 1);
+            row = std::clamp(row + static_cast<int>(unit(random) * 3) - 1, 0, height - 1);
+        }
+    }
+    return bitmap;
+}
+
+// The same runs written with the per-run table of position words and with every position
+// formatted anew give the same transcript: every line, the preview's pixels, the gauge and
+// the status field. Two runs after each other, so that the second starts from what the first
+// left; work sizes that give long fractions among them.
+TEST(PathGeneration, TheTableOfPositionWordsWritesTheSameProgram)
+{
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> work(0, 1200);
+    std::uniform_int_distribution<int> option(0, 1);
+    const char *cutterDiameters[] = { "1", "0", "3.7", "40" };
+    long long formattings = 0;
+    for (int trial = 0; trial < 80; ++trial) {
+        const core::Bitmap first = randomDrawing(random);
+        const core::Bitmap second = randomDrawing(random);
+        const std::string workWidth = std::to_string(trial % 4 == 0 ? 100 : work(random));
+        const std::string workHeight = std::to_string(trial % 4 == 0 ? 7 : work(random));
+        const std::string cutterDiameter = cutterDiameters[trial % 4];
+        const bool diagonalFirst = option(random) != 0;
+        const bool followDirection = option(random) != 0;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", work " << workWidth << " x "
+                                        << workHeight << ", cutter " << cutterDiameter);
+
+        Trace tabled;
+        Trace formatted;
+        testing_support::FormattedPositionTexts everyTime;
+        for (const core::Bitmap *bitmap : { &first, &second }) {
+            for (Trace *trace : { &tabled, &formatted }) {
+                trace->load(*bitmap);
+                trace->form.set(Field::Edit1, workWidth);
+                trace->form.set(Field::Edit2, workHeight);
+                trace->form.set(Field::Edit6, cutterDiameter);
+                trace->form.tick(core::Box::CheckBox1, diagonalFirst);
+                trace->form.tick(core::Box::CheckBox2, followDirection);
+            }
+            tabled.run();
+            bmptrace::ForegroundIndex remaining;
+            bmptrace::generatePath(
+                    formatted.form, formatted.preview, formatted.state, remaining, everyTime);
+            ASSERT_EQ(tabled.form.log, formatted.form.log);
+            ASSERT_EQ(
+                    tabled.form.items(ListBox::ListBox1), formatted.form.items(ListBox::ListBox1));
+        }
+        formattings += everyTime.formattings;
+    }
+    // The comparison is only worth something when positions were written.
+    EXPECT_GT(formattings, 10000);
 }
 
 } // namespace

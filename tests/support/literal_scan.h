@@ -55,6 +55,52 @@ inline bmptrace::SearchResult literalScan(
     return result;
 }
 
+// The whole search step as written, over the bitmap alone (up to 72 pixel reads for the
+// neighbour counts), with the literal scan.
+class LiteralSearch
+{
+public:
+    bmptrace::SearchResult next(const core::Bitmap &bitmap, bmptrace::Pixel current, int background,
+            bool diagonalFirst, bool followDirection)
+    {
+        static constexpr int clockwise[8][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 },
+            { -1, -1 }, { 0, -1 }, { 1, -1 } };
+        static constexpr int diagonal[8][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 },
+            { 1, 0 }, { 0, -1 }, { -1, 0 }, { 0, 1 } };
+        const auto &table = diagonalFirst ? diagonal : clockwise;
+        int counts[8] = {};
+        for (int i = 0; i < 8; ++i) {
+            const int column = current.column + table[i][0];
+            const int row = current.row + table[i][1];
+            if (literalForeground(bitmap, column, row, background))
+                for (int j = 0; j < 8; ++j)
+                    if (literalForeground(
+                                bitmap, column + table[j][0], row + table[j][1], background))
+                        ++counts[i];
+        }
+        const int previous = m_chosen;
+        m_chosen = 8;
+        int bound = 10;
+        for (int i = 0; i < 8; ++i)
+            if (counts[i] != 0 && counts[i] < bound) {
+                bound = counts[i];
+                m_chosen = i;
+            }
+        if (followDirection && previous != 8 && counts[previous] == bound)
+            m_chosen = previous;
+        if (m_chosen != 8)
+            return { { current.column + table[m_chosen][0], current.row + table[m_chosen][1] },
+                true, false };
+        return literalScan(bitmap, current, background);
+    }
+
+    int chosenDirection() const { return m_chosen; }
+    void setChosenDirection(int direction) { m_chosen = direction; }
+
+private:
+    int m_chosen = 0;
+};
+
 // The literal scan in the index's place: the walk overwrites reached pixels in the bitmap
 // itself, so the bitmap is the whole record and erasing needs nothing.
 class LiteralScan : public bmptrace::RemainingPixels
