@@ -186,11 +186,11 @@ int main(int argc, char **argv)
     }
     std::printf("# frames through the windows (offscreen): click to first frame, longest gap\n");
     bench::runCase("frames bmpraster 4000² noise",
-            [&] { return bench::rasterWindowFrames(bench::noise(4000)); });
+            [&] { return bench::rasterWindowFrames(bench::noise(4000), savePath); });
     for (int size : {4000, 8000}) {
         const std::string name = "frames bmptrace " + std::to_string(size) + "² 5000 strokes";
         bench::runCase(name,
-                [&] { return bench::traceWindowFrames(bench::lineDrawing(size, 5000)); });
+                [&] { return bench::traceWindowFrames(bench::lineDrawing(size, 5000), savePath); });
     }
     filledAndDense(quick, savePath, strokes2000);
     if (!quick) {

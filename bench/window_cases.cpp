@@ -180,9 +180,9 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
         windows.form1->Edit7->text().toStdString()};
 }
 
-Outcome rasterWindowFrames(const core::Bitmap &bitmap)
+Outcome rasterWindowFrames(const core::Bitmap &bitmap, const std::string &savePath)
 {
-    const double headless = rasterHeadless(bitmap, false, "/dev/null").seconds;
+    const double headless = rasterHeadless(bitmap, false, savePath).seconds;
     application();
     core::CoreState state;
     testing_support::FakeDialogs dialogs;
@@ -201,9 +201,9 @@ Outcome rasterWindowFrames(const core::Bitmap &bitmap)
         recorder.figures(start, end) + ", " + ratioNote(end - start, headless)};
 }
 
-Outcome traceWindowFrames(const core::Bitmap &bitmap)
+Outcome traceWindowFrames(const core::Bitmap &bitmap, const std::string &savePath)
 {
-    const double headless = traceHeadless(bitmap, "/dev/null").seconds;
+    const double headless = traceHeadless(bitmap, savePath).seconds;
     application();
     bmptrace::TraceState state;
     testing_support::FakeDialogs dialogs;

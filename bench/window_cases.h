@@ -17,9 +17,10 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath);
 // The generate command through the window as the user sees it, after the same command
 // headless on a copy of the bitmap: the time from the click to the first frame that shows the
 // run (bmptrace: the status "Dolgozom... várjon..."; bmpraster: the gauge's first step), the
-// longest time between two frames, and the window's time against the headless one.
-Outcome rasterWindowFrames(const core::Bitmap &bitmap);
-Outcome traceWindowFrames(const core::Bitmap &bitmap);
+// longest time between two frames, and the window's time against the headless one, which
+// saves to savePath.
+Outcome rasterWindowFrames(const core::Bitmap &bitmap, const std::string &savePath);
+Outcome traceWindowFrames(const core::Bitmap &bitmap, const std::string &savePath);
 
 // bmptrace as a user runs it on a .bmp file: the file loaded as if chosen in the open dialog,
 // then Button2 and Button3 clicked; the time covers all three.
