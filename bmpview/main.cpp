@@ -3,6 +3,7 @@
 #include "platform/command_line.h"
 
 #include <QApplication>
+#include <QIcon>
 
 // bmpview: one saved G-code program in the program view, until its window is closed.
 int main(int argc, char *argv[])
@@ -13,7 +14,11 @@ int main(int argc, char *argv[])
     const char *fileArgument = "the program to open (.txt, .ngc, .nc, .gcode)";
     platform::answerHelpOrVersion(argc, argv, description, {}, fileArgument);
     QApplication application(argc, argv);
+    // The desktop entry bmpview.desktop, from which the desktop takes the window's icon and
+    // task bar entry; the icon is also set on the window itself, for the window managers that
+    // do not look it up in the entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("bmpview"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("bmpview")));
     const platform::StartupArguments arguments =
             platform::startupArguments(application, description, {}, fileArgument);
     bmpview::ViewerWindow window;
