@@ -46,7 +46,7 @@ public:
     void setChecked(core::Box box, bool on);
     void leaveWidthField(const core::CoreState &state);
 
-    bool enabled(core::Button button) const;
+    bool enabled(core::Button button) const override;
     // The lines of a listing, taken out of the form, which is left empty.
     core::Listing takeLines(core::ListBox listBox);
     const core::GaugeState &gauge() const { return m_gauge; }

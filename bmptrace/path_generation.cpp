@@ -144,17 +144,13 @@ private:
 // Changes: the bitmap's reached pixels, the last emitted position, the search's direction and
 // lift flag.
 int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPixels &remaining,
-        core::PositionTexts &positionTexts, double tolerance)
+        core::PositionTexts &positionTexts, double tolerance, const ForegroundCounts &counts)
 {
     core::Bitmap &bitmap = state.core.bitmap;
-    // The scans read the whole bitmap and change nothing the window shows.
-    int background = 0;
-    std::int64_t foreground = 0;
-    form.runAside([&] {
-        background = core::backgroundValue(bitmap);
-        foreground = foregroundPixels(bitmap, background);
-        remaining.rebuild(bitmap, background);
-    });
+    const int background = counts.background;
+    const auto foreground = static_cast<std::int64_t>(counts.total);
+    // The scan reads the whole bitmap and changes nothing the window shows.
+    form.runAside([&] { remaining.rebuild(bitmap, background); });
     form.setGaugeMaximum(foreground);
     OverwriteLog overwritten(bitmap, foreground);
     positionTexts.start(bitmap.width(), bitmap.height());
@@ -241,12 +237,36 @@ void generatePath(core::FormPort &form, Preview &preview, TraceState &state,
     const double tolerance = core::positionTolerance(
             core::toDecimal(form.text(Field::Edit6), state.core.decimalSeparator));
 
-    // Before anything changes: what the walk needs must fit beside what the process holds,
-    // less the listing that the run empties first.
     const core::Bitmap &bitmap = state.core.bitmap;
-    const std::uint64_t needed = estimateWalkBytes(form, state.core, core::backgroundValue(bitmap),
-            preview.drawBytes(bitmap.width(), bitmap.height()));
-    core::requireMemory(needed, form.lines(ListBox::ListBox1).memoryBytes());
+    // The window shows at once that the run has begun: the preview, the buttons off and the
+    // status, before the bitmap is scanned.
+    const std::string statusBefore = form.text(Field::Edit7);
+    const bool savableBefore = form.enabled(Button::Button3);
+    preview.show(bitmap.width() + 8, bitmap.height() + 18, texts::windowTitle, 0, 0);
+    preview.draw(bitmap);
+    form.setEnabled(Button::Button1, false);
+    form.setEnabled(Button::Button2, false);
+    form.setEnabled(Button::Button3, false);
+    form.setText(Field::Edit7, texts::working);
+    form.repaintNow(Field::Edit7);
+
+    // Then, before anything else changes, what the walk needs must fit beside what the process
+    // holds, less the listing that the run empties first. Refused, the window is as it was.
+    std::uint64_t needed = 0;
+    ForegroundCounts counts;
+    try {
+        form.runAside([&] { counts = countForeground(bitmap); });
+        needed = estimateWalkBytes(
+                form, state.core, counts, preview.drawBytes(bitmap.width(), bitmap.height()));
+        core::requireMemory(needed, form.lines(ListBox::ListBox1).memoryBytes());
+    } catch (...) {
+        preview.hide();
+        form.setEnabled(Button::Button1, true);
+        form.setEnabled(Button::Button2, true);
+        form.setEnabled(Button::Button3, savableBefore);
+        form.setText(Field::Edit7, statusBefore);
+        throw;
+    }
 
     // Leaves the window usable again after an error: the bitmap is as it was loaded, so it may
     // be generated once more, but there is no complete program to save.
@@ -261,20 +281,10 @@ void generatePath(core::FormPort &form, Preview &preview, TraceState &state,
     int zMoves = 0;
     try {
         form.clear(ListBox::ListBox1);
-        form.setText(Field::Edit7, "");
         for (const std::string &line : core::traceHeader(form.text(Field::Edit5)))
             form.append(ListBox::ListBox1, line);
         form.setGaugeProgress(0);
-
-        preview.show(bitmap.width() + 8, bitmap.height() + 18, texts::windowTitle, 0, 0);
-        preview.draw(bitmap);
-        form.setEnabled(Button::Button1, false);
-        form.setEnabled(Button::Button2, false);
-        form.setEnabled(Button::Button3, false);
-        form.setText(Field::Edit7, texts::working);
-        form.repaintNow(Field::Edit7);
-
-        zMoves = walk(form, preview, state, remaining, positionTexts, tolerance);
+        zMoves = walk(form, preview, state, remaining, positionTexts, tolerance, counts);
     } catch (const std::bad_alloc &) {
         const std::optional<std::uint64_t> usable = core::memoryProbe().figures().usable();
         form.clear(ListBox::ListBox1);

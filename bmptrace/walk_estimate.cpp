@@ -21,28 +21,41 @@ namespace {
 
 using core::Field;
 
-// The foreground pixels of each column and of each row.
-// A column holds at most the bitmap's height, a row at most its width: both fit 32 bits.
-struct Counts
-{
-    std::vector<std::uint32_t> columns;
-    std::vector<std::uint32_t> rows;
-    std::uint64_t total = 0;
-};
+// Exact lengths cost a word per column and per row: up to this many, a small part of the walk;
+// beyond, and when the counts do not fit, the longest words stand in for all.
+constexpr std::int64_t mostWords = 1 << 18;
 
-Counts countForeground(const core::Bitmap &bitmap, int background)
+ForegroundCounts countAgainst(const core::Bitmap &bitmap, int background)
 {
-    Counts counts;
-    counts.columns.assign(static_cast<std::size_t>(bitmap.width()), 0);
-    counts.rows.assign(static_cast<std::size_t>(bitmap.height()), 0);
+    ForegroundCounts counts;
+    counts.background = background;
+    if (static_cast<std::int64_t>(bitmap.width()) + bitmap.height() <= mostWords) {
+        try {
+            // A column holds at most the bitmap's height, a row at most its width: both fit
+            // 32 bits.
+            counts.columns.emplace(static_cast<std::size_t>(bitmap.width()), 0);
+            counts.rows.emplace(static_cast<std::size_t>(bitmap.height()), 0);
+        } catch (const std::bad_alloc &) {
+            counts.columns.reset();
+            counts.rows.reset();
+        }
+    }
+    if (!counts.columns || !counts.rows) {
+        counts.total = static_cast<std::uint64_t>(foregroundPixels(bitmap, background));
+        return counts;
+    }
+    std::uint32_t *columns = counts.columns->data();
     const core::Colour *colour = bitmap.data();
-    for (int row = 0; row < bitmap.height(); ++row)
+    for (int row = 0; row < bitmap.height(); ++row) {
+        std::uint32_t inRow = 0;
         for (int column = 0; column < bitmap.width(); ++column, ++colour)
             if (core::isForeground(core::redOf(*colour), background)) {
-                ++counts.columns[static_cast<std::size_t>(column)];
-                ++counts.rows[static_cast<std::size_t>(row)];
-                ++counts.total;
+                ++columns[column];
+                ++inRow;
             }
+        (*counts.rows)[static_cast<std::size_t>(row)] = inRow;
+        counts.total += inRow;
+    }
     return counts;
 }
 
@@ -56,7 +69,7 @@ struct Positions
 };
 
 std::optional<Positions> positions(
-        const core::FormPort &form, const core::CoreState &state, const Counts &counts)
+        const core::FormPort &form, const core::CoreState &state, const ForegroundCounts &counts)
 {
     const int width = state.bitmap.width();
     const int height = state.bitmap.height();
@@ -68,14 +81,14 @@ std::optional<Positions> positions(
         std::uint64_t longestY = 0;
         // Only the columns and rows that hold foreground pixels are ever written.
         for (int column = 0; column < width; ++column)
-            if (const std::uint64_t pixels = counts.columns[static_cast<std::size_t>(column)]) {
+            if (const std::uint64_t pixels = (*counts.columns)[static_cast<std::size_t>(column)]) {
                 const std::uint64_t length =
                         core::xWord(core::machineX(column, workWidth, width)).size();
                 positions.total += pixels * length;
                 longestX = std::max(longestX, length);
             }
         for (int row = 0; row < height; ++row)
-            if (const std::uint64_t pixels = counts.rows[static_cast<std::size_t>(row)]) {
+            if (const std::uint64_t pixels = (*counts.rows)[static_cast<std::size_t>(row)]) {
                 const std::uint64_t length =
                         core::yWord(core::machineY(row, workHeight, height)).size();
                 positions.total += pixels * length;
@@ -129,23 +142,21 @@ std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background)
     return count;
 }
 
+ForegroundCounts countForeground(const core::Bitmap &bitmap)
+{
+    return countAgainst(bitmap, core::backgroundValue(bitmap));
+}
+
 std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
         int background, std::uint64_t previewBytes)
 {
-    // Exact lengths cost a word per column and per row: up to this many, a small part of the
-    // walk; beyond, and when the counts do not fit, the longest words stand in for all.
-    constexpr std::int64_t mostWords = 1 << 18;
-    std::optional<Counts> counts;
-    if (static_cast<std::int64_t>(state.bitmap.width()) + state.bitmap.height() <= mostWords) {
-        try {
-            counts = countForeground(state.bitmap, background);
-        } catch (const std::bad_alloc &) {
-            // Counted again below without them.
-        }
-    }
-    const std::uint64_t foreground = counts
-            ? counts->total
-            : static_cast<std::uint64_t>(foregroundPixels(state.bitmap, background));
+    return estimateWalkBytes(form, state, countAgainst(state.bitmap, background), previewBytes);
+}
+
+std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
+        const ForegroundCounts &counts, std::uint64_t previewBytes)
+{
+    const std::uint64_t foreground = counts.total;
     std::uint64_t lines = 0;
     std::uint64_t text = 0;
     std::uint64_t longest = 0;
@@ -154,8 +165,9 @@ std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreStat
         text += line.size();
         longest = std::max<std::uint64_t>(longest, line.size());
     }
-    const std::optional<Positions> words =
-            counts ? positions(form, state, *counts) : positionsBound(form, state, foreground);
+    const std::optional<Positions> words = counts.columns && counts.rows
+            ? positions(form, state, counts)
+            : positionsBound(form, state, foreground);
     if (words) {
         // Every written position: the travel line, its words alone, and its cutting line,
         // whose depth word is the full-depth word (every pixel but (0, 0), which is never

@@ -4,8 +4,22 @@
 #include "core/form_port.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace bmptrace {
+
+// What a walk needs to know of the bitmap before it begins, counted in one pass that reads the
+// bitmap only: its background value and its foreground pixels, in all and (where the counts
+// fit) per column and per row.
+struct ForegroundCounts
+{
+    int background = 255;
+    std::uint64_t total = 0;
+    std::optional<std::vector<std::uint32_t>> columns;
+    std::optional<std::vector<std::uint32_t>> rows;
+};
+ForegroundCounts countForeground(const core::Bitmap &bitmap);
 
 // At most the bytes that a walk of the current bitmap against the background value allocates:
 // the program listing (at most three lines for each foreground pixel: the lift lines and the
@@ -13,6 +27,9 @@ namespace bmptrace {
 // record of overwritten pixels and what the preview needs to draw (previewBytes). A work size
 // that does not convert stops the walk before its first line, and so the estimate. Changes
 // nothing.
+std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
+        const ForegroundCounts &counts, std::uint64_t previewBytes);
+// The same, counting first.
 std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
         int background, std::uint64_t previewBytes);
 

@@ -28,6 +28,7 @@ public:
 
     virtual bool checked(Box box) const = 0;
     virtual void setEnabled(Button button, bool enabled) = 0;
+    virtual bool enabled(Button button) const = 0;
 
     virtual void clear(ListBox listBox) = 0;
     virtual void append(ListBox listBox, std::string_view line) = 0;

@@ -372,6 +372,11 @@ void MainForm::setEnabled(core::Button button, bool enabled)
     this->button(button)->setEnabled(enabled);
 }
 
+bool MainForm::enabled(core::Button button) const
+{
+    return this->button(button)->isEnabled();
+}
+
 void MainForm::clear(core::ListBox listBox)
 {
     listing(listBox)->clearLines();

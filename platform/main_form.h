@@ -65,6 +65,7 @@ public:
     void repaintNow(core::Field field) override;
     bool checked(core::Box box) const override;
     void setEnabled(core::Button button, bool enabled) override;
+    bool enabled(core::Button button) const override;
     void clear(core::ListBox listBox) override;
     void append(core::ListBox listBox, std::string_view line) override;
     void refresh(core::ListBox listBox) override;

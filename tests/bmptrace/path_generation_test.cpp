@@ -128,15 +128,11 @@ std::vector<std::string> withHeaderAndFooter(const std::vector<std::string> &bod
 }
 
 // The start of every run, up to the gauge maximum.
+// The busy state comes first, on the screen before the bitmap is scanned (and before the
+// memory check, which must find the window unchanged when it refuses), then the listing.
 std::vector<std::string> startOfRun(int width, int height, int foreground)
 {
     return {
-        "clear ListBox1",
-        "text Edit7 \"\"",
-        "append ListBox1 \"G90 G80 G40 M3\"",
-        "append ListBox1 \"G92 X0 Y0 Z0\"",
-        "append ListBox1 \"F120\"",
-        "gauge progress 0",
         "preview show " + std::to_string(width + 8) + "x" + std::to_string(height + 18)
                 + " \"Bmp / G-Code Trazor 2D v1.3 by XJQ\" at 0,0",
         "preview draw " + std::to_string(width) + "x" + std::to_string(height),
@@ -145,6 +141,11 @@ std::vector<std::string> startOfRun(int width, int height, int foreground)
         "enable Button3 off",
         "text Edit7 \"Dolgozom... várjon...\"",
         "repaint Edit7",
+        "clear ListBox1",
+        "append ListBox1 \"G90 G80 G40 M3\"",
+        "append ListBox1 \"G92 X0 Y0 Z0\"",
+        "append ListBox1 \"F120\"",
+        "gauge progress 0",
         "gauge maximum " + std::to_string(foreground),
     };
 }

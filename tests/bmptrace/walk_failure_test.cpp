@@ -182,13 +182,26 @@ TEST(WalkFailure, whatDoesNotFitIsRefusedBeforeAnythingChanges)
     Trace trace(drawing());
     trace.form.FakeForm::append(ListBox::ListBox1, "Vorlix Használata");
     trace.form.setText(Field::Edit7, "Legkisebb marófej átmérő: 2 mm");
+    trace.form.setEnabled(Button::Button3, true);
     trace.form.recording = true;
     const std::uint64_t needed = bmptrace::estimateWalkBytes(trace.form, trace.state.core, 255, 0);
     FakeMemory memory(needed - 1 - trace.form.lines(ListBox::ListBox1).memoryBytes());
 
     EXPECT_THROW(trace.run(), core::MemoryError);
 
-    EXPECT_EQ(trace.form.log, std::vector<std::string>{});
+    // The busy state shows while the bitmap is counted, and goes as it came.
+    const std::vector<std::string> shownAndTakenBack = {
+        "enable Button1 off",
+        "enable Button2 off",
+        "enable Button3 off",
+        "text Edit7 \"Dolgozom... várjon...\"",
+        "repaint Edit7",
+        "enable Button1 on",
+        "enable Button2 on",
+        "enable Button3 on",
+        "text Edit7 \"Legkisebb marófej átmérő: 2 mm\"",
+    };
+    EXPECT_EQ(trace.form.log, shownAndTakenBack);
     EXPECT_EQ(trace.form.items(ListBox::ListBox1), std::vector<std::string>{ "Vorlix Használata" });
     EXPECT_EQ(trace.form.text(Field::Edit7), "Legkisebb marófej átmérő: 2 mm");
     EXPECT_TRUE(sameColours(trace.state.core.bitmap, drawing()));

@@ -38,7 +38,10 @@ public:
     // Test set-up and inspection; these are not logged.
     void set(core::Field field, const std::string &text) { m_texts[index(field)] = text; }
     void tick(core::Box box, bool on) { m_boxes[static_cast<int>(box)] = on; }
-    bool enabled(core::Button button) const { return m_buttons[static_cast<int>(button)]; }
+    bool enabled(core::Button button) const override
+    {
+        return m_buttons[static_cast<int>(button)];
+    }
     void setButton(core::Button button, bool on) { m_buttons[static_cast<int>(button)] = on; }
     std::vector<std::string> items(core::ListBox listBox) const;
     const core::GaugeState &gauge() const { return m_gauge; }
