@@ -2,7 +2,7 @@
 
 #include "bmpraster/startup.h"
 #include "bmptrace/startup.h"
-#include "core/conversion.h"
+#include "core/loading.h"
 #include "platform/listing_view.h"
 #include "support/fake_dialogs.h"
 
@@ -28,18 +28,6 @@ QApplication &application()
     return instance;
 }
 
-// What a load leaves behind, without reading a file.
-template<typename Form>
-void makeCurrent(core::CoreState &state, Form &form, core::Bitmap bitmap)
-{
-    form.Edit1->setText(QString::fromStdString(core::integerText(bitmap.width())));
-    form.Edit2->setText(QString::fromStdString(core::integerText(bitmap.height())));
-    state.aspectRatio = static_cast<double>(bitmap.width()) / bitmap.height();
-    state.bitmap = std::move(bitmap);
-    state.hasBitmap = true;
-    form.Button2->setEnabled(true);
-}
-
 long long bitmapBytes(const core::Bitmap &bitmap)
 {
     return static_cast<long long>(bitmap.width()) * bitmap.height() * sizeof(core::Colour);
@@ -58,7 +46,8 @@ Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &
     form->show();
     // The application and its empty window are there whatever the listing holds.
     const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
-    makeCurrent(state, *form, std::move(bitmap));
+    // What a load leaves behind (the load's own step), without reading a file.
+    core::adoptBitmap(*form, state, std::move(bitmap), false);
     form->CheckBox2->setChecked(blackDeepest);
 
     const double start = now();
@@ -81,7 +70,7 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
     const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
-    makeCurrent(state.core, *windows.form1, std::move(bitmap));
+    core::adoptBitmap(*windows.form1, state.core, std::move(bitmap), true);
 
     const double start = now();
     windows.form1->Button2->click();

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/extended.h"
 #include "core/work_area.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
@@ -60,12 +61,7 @@ struct Raster
     explicit Raster(core::Bitmap bitmap)
     {
         form.recording = false;
-        form.set(Field::Edit1, std::to_string(bitmap.width()));
-        form.set(Field::Edit2, std::to_string(bitmap.height()));
-        state.aspectRatio =
-                core::stored(static_cast<long double>(bitmap.width()) / bitmap.height());
-        state.bitmap = std::move(bitmap);
-        state.hasBitmap = true;
+        testing_support::adoptUnlogged(form, state, std::move(bitmap), false);
     }
 
     void fill(const std::vector<FieldText> &fields)

@@ -1,6 +1,7 @@
 #include "bmpraster/optimiser.h"
 
 #include "bmpraster/raster_generation.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
@@ -127,11 +128,8 @@ struct Generate
 
     void run(core::Bitmap bitmap, bool blackDeepest)
     {
-        form.set(Field::Edit1, std::to_string(bitmap.width()));
-        form.set(Field::Edit2, std::to_string(bitmap.height()));
+        testing_support::adoptUnlogged(form, state, std::move(bitmap), false);
         form.tick(Box::CheckBox2, blackDeepest);
-        state.bitmap = std::move(bitmap);
-        state.hasBitmap = true;
         bmpraster::generate(form, dialogs, state);
     }
 };

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/gcode_text.h"
 #include "core/sampling.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
@@ -36,10 +37,16 @@ struct Raster
     // What a load leaves: the bitmap current, its size in the work fields.
     void load(core::Bitmap bitmap)
     {
-        form.set(Field::Edit1, std::to_string(bitmap.width()));
-        form.set(Field::Edit2, std::to_string(bitmap.height()));
-        state.bitmap = std::move(bitmap);
-        state.hasBitmap = true;
+        if (bitmap.width() == 0 || bitmap.height() == 0) {
+            // No load takes an image without pixels (its aspect ratio is no number), but the
+            // generator must still cope with one: it is made current by hand.
+            form.set(Field::Edit1, std::to_string(bitmap.width()));
+            form.set(Field::Edit2, std::to_string(bitmap.height()));
+            state.bitmap = std::move(bitmap);
+            state.hasBitmap = true;
+            return;
+        }
+        testing_support::adoptUnlogged(form, state, std::move(bitmap), false);
     }
 
     void raster() { bmpraster::generateRaster(form, state); }

@@ -8,6 +8,7 @@
 #include "core/extended.h"
 #include "core/sampling.h"
 #include "core/work_area.h"
+#include "support/adopt.h"
 #include "support/fake_form.h"
 #include "support/no_preview.h"
 
@@ -63,10 +64,9 @@ struct Trace
     explicit Trace(core::Bitmap bitmap)
     {
         form.recording = false;
-        state.core.aspectRatio =
-                core::stored(static_cast<long double>(bitmap.width()) / bitmap.height());
-        state.core.bitmap = std::move(bitmap);
-        state.core.hasBitmap = true;
+        testing_support::adoptUnlogged(form, state.core, std::move(bitmap), true);
+        form.set(Field::Edit1, "100");
+        form.set(Field::Edit2, "100");
     }
 
     void fill(const std::vector<FieldText> &fields)

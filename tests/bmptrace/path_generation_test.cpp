@@ -2,6 +2,7 @@
 
 #include "bmptrace/texts.h"
 #include "core/errors.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_form.h"
 
@@ -69,12 +70,22 @@ struct Trace
     FakePreview preview{ form.log };
     bmptrace::TraceState state;
 
-    // What a load leaves: the bitmap current and Button2 enabled.
+    // What a load leaves (the bitmap current and Button2 enabled), the work size kept as the
+    // test set it: 100 x 100 mm unless typed.
     void load(core::Bitmap bitmap)
     {
-        state.core.bitmap = std::move(bitmap);
-        state.core.hasBitmap = true;
-        form.setButton(Button::Button2, true);
+        if (bitmap.width() == 0 || bitmap.height() == 0) {
+            // No load takes an image without pixels (its aspect ratio is no number), but the
+            // walk must still cope with one: it is made current by hand.
+            state.core.bitmap = std::move(bitmap);
+            state.core.hasBitmap = true;
+            return;
+        }
+        const std::string width = form.text(Field::Edit1);
+        const std::string height = form.text(Field::Edit2);
+        testing_support::adoptUnlogged(form, state.core, std::move(bitmap), true);
+        form.set(Field::Edit1, width);
+        form.set(Field::Edit2, height);
     }
 
     void run() { bmptrace::generatePath(form, preview, state); }

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/loading.h"
 #include "core/work_area.h"
 
 #include "support/fake_form.h"
@@ -18,10 +19,9 @@ const std::string readout = "Legkisebb marófej átmérő: ";
 // The state a load of a width x height bitmap leaves.
 core::CoreState loaded(int width, int height)
 {
+    testing_support::FakeForm form;
     core::CoreState state;
-    state.bitmap = core::Bitmap(width, height);
-    state.hasBitmap = true;
-    state.aspectRatio = static_cast<double>(static_cast<long double>(width) / height);
+    core::adoptBitmap(form, state, core::Bitmap(width, height), false);
     return state;
 }
 
