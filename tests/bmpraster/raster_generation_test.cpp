@@ -9,6 +9,7 @@
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -288,12 +289,8 @@ TEST(RasterGeneration, Errors)
         raster.form.setGaugeProgress(5);
         raster.form.set(c.field, c.text);
 
-        try {
-            raster.generate();
-            ADD_FAILURE() << "no error";
-        } catch (const core::ConvertError &error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+                [&] { raster.generate(); }, c.message));
 
         EXPECT_EQ(raster.form.items(ListBox::ListBox1), c.listing);
         EXPECT_EQ(raster.form.items(ListBox::ListBox2), std::vector<std::string>{});

@@ -5,6 +5,7 @@
 #include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_form.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -369,12 +370,8 @@ TEST(PathGeneration, BadCutterDiameterChangesNothing)
     trace.form.recording = true;
     trace.form.set(Field::Edit6, "x");
 
-    try {
-        trace.run();
-        FAIL() << "no error";
-    } catch (const core::ConvertError &error) {
-        EXPECT_STREQ(error.what(), "'x' is not a valid floating point value");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+            [&] { trace.run(); }, "'x' is not a valid floating point value"));
 
     EXPECT_EQ(trace.form.log, std::vector<std::string>{});
     EXPECT_EQ(trace.form.items(ListBox::ListBox1), std::vector<std::string>{ "Vorlix Használata" });
@@ -390,12 +387,8 @@ TEST(PathGeneration, BadWorkWidthTranscript)
     trace.load(dots(10, 10, { { 5, 5 } }));
     trace.form.set(Field::Edit1, "x");
 
-    try {
-        trace.run();
-        FAIL() << "no error";
-    } catch (const core::ConvertError &error) {
-        EXPECT_STREQ(error.what(), "'x' is not a valid integer value");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+            [&] { trace.run(); }, "'x' is not a valid integer value"));
 
     std::vector<std::string> expected = startOfRun(10, 10, 1);
     append(expected,
@@ -442,16 +435,12 @@ TEST(PathGeneration, ErrorsAfterTheButtonsWereDisabled)
         trace.load(c.bitmap);
         trace.form.set(c.field, c.text);
 
-        try {
-            trace.run();
-            ADD_FAILURE() << "no error";
-        } catch (const core::Error &error) {
-            const bool convert = dynamic_cast<const core::ConvertError *>(&error) != nullptr;
-            const bool math = dynamic_cast<const core::MathError *>(&error) != nullptr;
-            EXPECT_EQ(convert, c.kind == ErrorKind::Convert);
-            EXPECT_EQ(math, c.kind == ErrorKind::Math);
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        if (c.kind == ErrorKind::Convert)
+            EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+                    [&] { trace.run(); }, c.message));
+        else
+            EXPECT_TRUE(
+                    testing_support::throwsWith<core::MathError>([&] { trace.run(); }, c.message));
 
         EXPECT_EQ(trace.form.items(ListBox::ListBox1), header);
         EXPECT_FALSE(trace.preview.visible);

@@ -6,6 +6,7 @@
 #include "support/child_process.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -120,14 +121,14 @@ TEST_F(FileBytes, readsTheWholeFileAndHandsTheHeadOverFirst)
 TEST_F(FileBytes, aRefusedHeadOrAnOversizedFileEndsTheRead)
 {
     const std::string file = write("file", Bytes(1000, 1));
-    try {
-        core::readFileBytes(file, 1u << 20, 16, [](std::span<const std::uint8_t>, std::uint64_t) {
-            throw core::ReadError("refused by its head");
-        });
-        ADD_FAILURE() << "read";
-    } catch (const core::ReadError &error) {
-        EXPECT_STREQ(error.what(), "refused by its head");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::ReadError>(
+            [&] {
+                core::readFileBytes(
+                        file, 1u << 20, 16, [](std::span<const std::uint8_t>, std::uint64_t) {
+                            throw core::ReadError("refused by its head");
+                        });
+            },
+            "refused by its head"));
     EXPECT_THROW(core::readFileBytes(file, 999), core::ReadError);
     EXPECT_EQ(core::readFileBytes(file, 1000).size(), 1000u);
     EXPECT_THROW(core::readFileBytes(path("missing"), 1000), core::ReadError);
