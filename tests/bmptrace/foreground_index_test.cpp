@@ -3,8 +3,9 @@
 
 #include "core/extended.h"
 #include "support/ascii_bitmap.h"
-#include "support/pixel_printing.h"
+#include "support/direction_tables.h"
 #include "support/literal_scan.h"
+#include "support/pixel_printing.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,16 @@ public:
     SearchResult next(const core::Bitmap &bitmap, Pixel current, int background, bool diagonalFirst,
             bool followDirection)
     {
-        static constexpr int clockwise[8][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 },
-            { -1, -1 }, { 0, -1 }, { 1, -1 } };
-        static constexpr int diagonal[8][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 },
-            { 1, 0 }, { 0, -1 }, { -1, 0 }, { 0, 1 } };
-        const auto &table = diagonalFirst ? diagonal : clockwise;
+        const testing_support::DirectionTable &table =
+                testing_support::directionTable(diagonalFirst);
         int counts[8] = {};
         for (int i = 0; i < 8; ++i) {
-            const int column = current.column + table[i][0];
-            const int row = current.row + table[i][1];
+            const int column = current.column + table[i].dx;
+            const int row = current.row + table[i].dy;
             if (literalForeground(bitmap, column, row, background))
                 for (int j = 0; j < 8; ++j)
                     if (literalForeground(
-                                bitmap, column + table[j][0], row + table[j][1], background))
+                                bitmap, column + table[j].dx, row + table[j].dy, background))
                         ++counts[i];
         }
         const int previous = m_chosen;
@@ -62,7 +60,7 @@ public:
         if (followDirection && previous != 8 && counts[previous] == bound)
             m_chosen = previous;
         if (m_chosen != 8)
-            return { { current.column + table[m_chosen][0], current.row + table[m_chosen][1] },
+            return { { current.column + table[m_chosen].dx, current.row + table[m_chosen].dy },
                 true, false };
         return literalScan(bitmap, current, background);
     }

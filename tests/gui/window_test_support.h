@@ -28,6 +28,19 @@ inline bool writeGreyBmp(
     }
 }
 
+// The controls of window that Tab visits, in order, starting from first.
+inline std::vector<QWidget *> tabOrder(QWidget &window, QWidget *first)
+{
+    std::vector<QWidget *> order;
+    QWidget *widget = first;
+    do {
+        if (widget->parentWidget() == &window && (widget->focusPolicy() & Qt::TabFocus))
+            order.push_back(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != first && order.size() < 100);
+    return order;
+}
+
 // Shows the window and makes it the active one, so that focus changes reach its controls.
 inline bool showActive(QWidget &window)
 {
