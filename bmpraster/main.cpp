@@ -4,7 +4,6 @@
 #include "core/core_state.h"
 #include "platform/command_line.h"
 #include "platform/conversion_command_line.h"
-#include "platform/decimal_separator.h"
 #include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
 
@@ -28,8 +27,6 @@ int main(int argc, char *argv[])
     const platform::StartupArguments arguments =
             platform::startupArguments(application, description, conversionOptions);
     core::CoreState state;
-    // The numeric locale is the environment's once the application exists.
-    state.decimalSeparator = platform::localeDecimalSeparator();
     // Loads read PNG, JPEG and the other formats besides .bmp.
     platform::installImageDecoder(state);
     platform::QtDialogs dialogs;
