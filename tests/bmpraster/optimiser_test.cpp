@@ -119,7 +119,8 @@ TEST(Optimiser, StepsTheGaugeAndRefreshesPerLineRead)
     EXPECT_EQ(form.log, expected);
 }
 
-// The whole generate command on the examples the users know.
+// The whole generate command (program, then optimised program) on small bitmaps whose every
+// line can be checked by hand.
 struct Generate
 {
     FakeForm form;
