@@ -3,6 +3,7 @@
 #include "core/file_bytes.h"
 #include "core/loading.h"
 
+#include "support/bmp_writer.h"
 #include "support/child_process.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
@@ -30,31 +31,17 @@ using Log = std::vector<std::string>;
 const char *const traceTitle = "Bmp / G-Code Trazor 2D v1.3 by XJQ";
 constexpr std::size_t bmpHeadBytes = 14 + 124;
 
-void put32(Bytes &bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 // The headers of a bottom-up 32-bit BI_RGB file of width x height, pixels from byte 54.
 Bytes header32(std::uint32_t width, std::uint32_t height)
 {
     const std::uint32_t imageSize = width * 4 * height;
-    Bytes bytes{ 'B', 'M' };
-    put32(bytes, 54 + imageSize);
-    put32(bytes, 0);
-    put32(bytes, 54);
-    put32(bytes, 40);
-    put32(bytes, width);
-    put32(bytes, height);
-    put32(bytes, 1 | (32 << 16)); // planes, bits per pixel
-    put32(bytes, 0);
-    put32(bytes, imageSize);
-    put32(bytes, 2835);
-    put32(bytes, 2835);
-    put32(bytes, 0);
-    put32(bytes, 0);
-    return bytes;
+    testing_support::BmpFields fields;
+    fields.width = static_cast<std::int32_t>(width);
+    fields.height = static_cast<std::int32_t>(height);
+    fields.bitCount = 32;
+    fields.imageSize = imageSize;
+    fields.fileSize = 54 + imageSize;
+    return fields.file();
 }
 
 class FileBytes : public testing::Test
