@@ -4,6 +4,7 @@
 #include "bmpraster/raster_generation.h"
 #include "bmptrace/path_generation.h"
 #include "bmptrace/walk_estimate.h"
+#include "core/loading.h"
 #include "core/sampling.h"
 #include "core/saving.h"
 #include "support/fake_dialogs.h"
@@ -19,11 +20,10 @@ namespace {
 
 using testing_support::NoPreview;
 
-void fillWorkArea(testing_support::FakeForm &form, const core::Bitmap &bitmap)
+// A form that logs nothing: a bench run times the commands, not the test log.
+void unlogged(testing_support::FakeForm &form)
 {
     form.recording = false;
-    form.set(core::Field::Edit1, std::to_string(bitmap.width()));
-    form.set(core::Field::Edit2, std::to_string(bitmap.height()));
 }
 
 long long bitmapBytes(const core::Bitmap &bitmap)
@@ -36,13 +36,12 @@ long long bitmapBytes(const core::Bitmap &bitmap)
 Outcome rasterHeadless(core::Bitmap bitmap, bool blackDeepest, const std::string &savePath)
 {
     testing_support::FakeForm form;
-    fillWorkArea(form, bitmap);
+    unlogged(form);
     form.tick(core::Box::CheckBox2, blackDeepest);
     testing_support::FakeDialogs dialogs;
     core::CoreState state;
     const long long fixedBytes = bitmapBytes(bitmap);
-    state.bitmap = std::move(bitmap);
-    state.hasBitmap = true;
+    core::adoptBitmap(form, state, std::move(bitmap), false);
     const long long estimate = static_cast<long long>(bmpraster::estimateBytes(form, state));
     const long long before = startPeak();
     const double start = now();
@@ -60,12 +59,11 @@ Outcome rasterHeadless(core::Bitmap bitmap, bool blackDeepest, const std::string
 Outcome traceHeadless(core::Bitmap bitmap, const std::string &savePath)
 {
     testing_support::FakeForm form;
-    fillWorkArea(form, bitmap);
+    unlogged(form);
     NoPreview preview;
     bmptrace::TraceState state;
     const long long fixedBytes = bitmapBytes(bitmap);
-    state.core.bitmap = std::move(bitmap);
-    state.core.hasBitmap = true;
+    core::adoptBitmap(form, state.core, std::move(bitmap), true);
     const core::Bitmap &current = state.core.bitmap;
     const long long estimate = static_cast<long long>(
             bmptrace::estimateWalkBytes(form, state.core, core::backgroundValue(current), 0));
@@ -87,11 +85,10 @@ Outcome traceIndexedAgainstLiteral(const core::Bitmap &bitmap)
         testing_support::FakeForm form;
     };
     auto walk = [&](bmptrace::RemainingPixels *remaining, Run &run) {
-        fillWorkArea(run.form, bitmap);
+        unlogged(run.form);
         NoPreview preview;
         bmptrace::TraceState state;
-        state.core.bitmap = bitmap;
-        state.core.hasBitmap = true;
+        core::adoptBitmap(run.form, state.core, bitmap, true);
         const double start = now();
         if (remaining)
             bmptrace::generatePath(run.form, preview, state, *remaining);

@@ -4,7 +4,7 @@
 
 #include "bmpraster/startup.h"
 #include "bmptrace/startup.h"
-#include "core/conversion.h"
+#include "core/loading.h"
 #include "platform/listing_view.h"
 #include "support/fake_dialogs.h"
 
@@ -35,18 +35,6 @@ QApplication &application()
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication instance(argc, argv);
     return instance;
-}
-
-// What a load leaves behind, without reading a file.
-template<typename Form>
-void makeCurrent(core::CoreState &state, Form &form, core::Bitmap bitmap)
-{
-    form.Edit1->setText(QString::fromStdString(core::integerText(bitmap.width())));
-    form.Edit2->setText(QString::fromStdString(core::integerText(bitmap.height())));
-    state.aspectRatio = static_cast<double>(bitmap.width()) / bitmap.height();
-    state.bitmap = std::move(bitmap);
-    state.hasBitmap = true;
-    form.Button2->setEnabled(true);
 }
 
 long long bitmapBytes(const core::Bitmap &bitmap)
@@ -146,7 +134,8 @@ Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &
     form->show();
     // The application and its empty window are there whatever the listing holds.
     const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
-    makeCurrent(state, *form, std::move(bitmap));
+    // What a load leaves behind (the load's own step), without reading a file.
+    core::adoptBitmap(*form, state, std::move(bitmap), false);
     form->CheckBox2->setChecked(blackDeepest);
 
     const double start = now();
@@ -169,7 +158,7 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
     const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
-    makeCurrent(state.core, *windows.form1, std::move(bitmap));
+    core::adoptBitmap(*windows.form1, state.core, std::move(bitmap), true);
 
     const double start = now();
     windows.form1->Button2->click();
@@ -189,7 +178,7 @@ Outcome rasterWindowFrames(const core::Bitmap &bitmap, const std::string &savePa
     const auto form = bmpraster::createWindow(state, dialogs);
     form->show();
     QCoreApplication::processEvents();
-    makeCurrent(state, *form, bitmap);
+    core::adoptBitmap(*form, state, bitmap, false);
     platform::Gauge *gauge = form->Gauge1;
     FrameRecorder recorder(
             [gauge](QObject *watched) { return watched == gauge && gauge->percent() > 0; });
@@ -210,7 +199,7 @@ Outcome traceWindowFrames(const core::Bitmap &bitmap, const std::string &savePat
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
     QCoreApplication::processEvents();
-    makeCurrent(state.core, *windows.form1, bitmap);
+    core::adoptBitmap(*windows.form1, state.core, bitmap, true);
     QLineEdit *status = windows.form1->Edit7;
     FrameRecorder recorder([status](QObject *watched) {
         return watched == status && !status->text().isEmpty();

@@ -5,7 +5,6 @@
 #include "platform/application_setup.h"
 #include "platform/command_line.h"
 #include "platform/conversion_command_line.h"
-#include "platform/decimal_separator.h"
 #include "platform/image_decoder.h"
 #include "platform/qt_dialogs.h"
 
@@ -31,8 +30,6 @@ int main(int argc, char *argv[])
     // After the command line, whose messages stay as --help prints them.
     platform::setUpApplication(application);
     core::CoreState state;
-    // The numeric locale is the environment's once the application exists.
-    state.decimalSeparator = platform::localeDecimalSeparator();
     // Loads read PNG, JPEG and the other formats besides .bmp.
     platform::installImageDecoder(state);
     platform::QtDialogs dialogs;

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "platform/decimal_separator.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 
@@ -12,6 +14,8 @@ std::unique_ptr<TForm1> createWindow(core::CoreState &state, core::Dialogs &dial
     // do not look it up in the entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("bmpraster"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("bmpraster")));
+    // The numeric locale is the environment's once the application exists.
+    state.decimalSeparator = platform::localeDecimalSeparator();
     return std::make_unique<TForm1>(state, dialogs);
 }
 

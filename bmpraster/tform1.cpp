@@ -22,8 +22,9 @@ namespace bmpraster {
 TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     : MainForm(dialogs, outerSize, parent), m_state(state)
 {
-    // This window's rows of the control table; the shared rows stand in MainForm. Label13 and
-    // Label14 trade places and roles with those of bmptrace.
+    // The controls only this window has, each at its place and size in pixels; the controls
+    // both windows share are made by MainForm. Label13 and Label14 trade places and roles with
+    // those of bmptrace.
     Label12 = makeBanner(texts::banner, 96, 8);
     Label14 = makeLabel(platform::texts::cutterDiameterCaption, 8, 178);
     Edit6 = makeEdit(platform::texts::initialCutterDiameter, 88, 176, 105, 21);

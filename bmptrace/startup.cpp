@@ -2,6 +2,8 @@
 
 #include "texts.h"
 
+#include "platform/decimal_separator.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 
@@ -16,6 +18,9 @@ Windows createWindows(TraceState &state, core::Dialogs &dialogs)
     QGuiApplication::setApplicationName(QString::fromUtf8(texts::applicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(texts::applicationTitle));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(texts::applicationTitle)));
+
+    // The numeric locale is the environment's once the application exists.
+    state.core.decimalSeparator = platform::localeDecimalSeparator();
 
     Windows windows;
     windows.form1 = std::make_unique<TForm1>(state, dialogs);

@@ -19,7 +19,7 @@ struct Windows
 // What start-up creates: Form1 (its construction runs FormCreate) and the hidden Form2,
 // over the given process state and dialogs. Sets the application title "bmptrace".
 // Changes: the application's name, which the desktop's task bar shows, its desktop file name
-// and its window icon.
+// and its window icon; state.core.decimalSeparator, from the numeric locale.
 Windows createWindows(TraceState &state, core::Dialogs &dialogs);
 
 } // namespace bmptrace

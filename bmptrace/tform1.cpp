@@ -25,7 +25,8 @@ namespace bmptrace {
 TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     : MainForm(dialogs, outerSize, parent), m_state(state)
 {
-    // This window's rows of the control table; the shared rows stand in MainForm.
+    // The controls only this window has, each at its place and size in pixels; the controls
+    // both windows share are made by MainForm.
     Label12 = makeBanner(texts::banner, 72, 8);
     CheckBox1 = makeCheckBox(texts::diagonalCaption, 24, 176, 105, 17);
     CheckBox2 = makeCheckBox(texts::directionCaption, 152, 176, 97, 17);

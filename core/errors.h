@@ -19,7 +19,8 @@ struct ConvertError : Error
 
 // A division the arithmetic cannot carry out ("Floating point division by zero",
 // "Invalid floating point operation"). IEEE arithmetic would quietly give an infinity or a
-// NaN, so every division of the design checks its divisor and raises this instead.
+// NaN that would end up in the program text, so every division the programs make checks its
+// divisor and raises this instead.
 struct MathError : Error
 {
     using Error::Error;

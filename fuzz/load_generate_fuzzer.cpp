@@ -3,7 +3,7 @@
 // generate commands on the image, so that a file from anywhere can neither crash nor hang
 // loading or generating. A run that finishes with a broken result counts as a crash too.
 
-#include "fuzz/load_generate.h"
+#include "fuzzing/load_generate.h"
 #include "platform/image_decoder.h"
 
 #include <cstddef>

@@ -7,9 +7,11 @@
 #include "core/errors.h"
 #include "core/extended.h"
 #include "core/work_area.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +62,7 @@ struct Raster
     explicit Raster(core::Bitmap bitmap)
     {
         form.recording = false;
-        form.set(Field::Edit1, std::to_string(bitmap.width()));
-        form.set(Field::Edit2, std::to_string(bitmap.height()));
-        state.aspectRatio =
-                core::stored(static_cast<long double>(bitmap.width()) / bitmap.height());
-        state.bitmap = std::move(bitmap);
-        state.hasBitmap = true;
+        testing_support::adoptUnlogged(form, state, std::move(bitmap), false);
     }
 
     void fill(const std::vector<FieldText> &fields)
@@ -246,12 +243,8 @@ TEST(RasterFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
         Raster raster(fourGreys());
         raster.fill(c.fields);
         raster.form.tick(core::Box::CheckBox2, c.blackDeepest);
-        try {
-            raster.generate();
-            ADD_FAILURE() << "no error";
-        } catch (const core::Error &error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_TRUE(
+                testing_support::throwsWith<core::Error>([&] { raster.generate(); }, c.message));
         EXPECT_EQ(raster.form.items(ListBox::ListBox1), c.listing);
         EXPECT_TRUE(raster.form.lines(ListBox::ListBox2).empty());
         EXPECT_EQ(raster.form.text(Field::Edit7), "");
@@ -267,21 +260,13 @@ TEST(RasterFieldLimits, heightBeyondTheIntegerRangeStopsTheNextGeneration)
     raster.form.set(Field::Edit1, "2147483647");
     raster.form.set(Field::Edit7, "before");
     const char *const message = "'21474836469999' is not a valid integer value";
-    try {
-        core::recomputeHeight(raster.form, raster.state);
-        ADD_FAILURE() << "no error";
-    } catch (const core::ConvertError &error) {
-        EXPECT_STREQ(error.what(), message);
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+            [&] { core::recomputeHeight(raster.form, raster.state); }, message));
     EXPECT_EQ(raster.form.text(Field::Edit2), "21474836469999");
     EXPECT_EQ(raster.form.text(Field::Edit7), "before");
 
-    try {
-        raster.generate();
-        ADD_FAILURE() << "no error";
-    } catch (const core::ConvertError &error) {
-        EXPECT_STREQ(error.what(), message);
-    }
+    EXPECT_TRUE(
+            testing_support::throwsWith<core::ConvertError>([&] { raster.generate(); }, message));
     EXPECT_EQ(raster.form.items(ListBox::ListBox1),
             (std::vector<std::string>{ "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2" }));
     EXPECT_EQ(raster.form.gauge().maximum(), 20000);

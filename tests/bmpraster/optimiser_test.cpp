@@ -1,6 +1,7 @@
 #include "bmpraster/optimiser.h"
 
 #include "bmpraster/raster_generation.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
@@ -118,7 +119,8 @@ TEST(Optimiser, StepsTheGaugeAndRefreshesPerLineRead)
     EXPECT_EQ(form.log, expected);
 }
 
-// The whole generate command on the examples the users know.
+// The whole generate command (program, then optimised program) on small bitmaps whose every
+// line can be checked by hand.
 struct Generate
 {
     FakeForm form;
@@ -127,11 +129,8 @@ struct Generate
 
     void run(core::Bitmap bitmap, bool blackDeepest)
     {
-        form.set(Field::Edit1, std::to_string(bitmap.width()));
-        form.set(Field::Edit2, std::to_string(bitmap.height()));
+        testing_support::adoptUnlogged(form, state, std::move(bitmap), false);
         form.tick(Box::CheckBox2, blackDeepest);
-        state.bitmap = std::move(bitmap);
-        state.hasBitmap = true;
         bmpraster::generate(form, dialogs, state);
     }
 };

@@ -5,9 +5,11 @@
 #include "core/errors.h"
 #include "core/gcode_text.h"
 #include "core/sampling.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +38,16 @@ struct Raster
     // What a load leaves: the bitmap current, its size in the work fields.
     void load(core::Bitmap bitmap)
     {
-        form.set(Field::Edit1, std::to_string(bitmap.width()));
-        form.set(Field::Edit2, std::to_string(bitmap.height()));
-        state.bitmap = std::move(bitmap);
-        state.hasBitmap = true;
+        if (bitmap.width() == 0 || bitmap.height() == 0) {
+            // No load takes an image without pixels (its aspect ratio is no number), but the
+            // generator must still cope with one: it is made current by hand.
+            form.set(Field::Edit1, std::to_string(bitmap.width()));
+            form.set(Field::Edit2, std::to_string(bitmap.height()));
+            state.bitmap = std::move(bitmap);
+            state.hasBitmap = true;
+            return;
+        }
+        testing_support::adoptUnlogged(form, state, std::move(bitmap), false);
     }
 
     void raster() { bmpraster::generateRaster(form, state); }
@@ -281,12 +289,8 @@ TEST(RasterGeneration, Errors)
         raster.form.setGaugeProgress(5);
         raster.form.set(c.field, c.text);
 
-        try {
-            raster.generate();
-            ADD_FAILURE() << "no error";
-        } catch (const core::ConvertError &error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+                [&] { raster.generate(); }, c.message));
 
         EXPECT_EQ(raster.form.items(ListBox::ListBox1), c.listing);
         EXPECT_EQ(raster.form.items(ListBox::ListBox2), std::vector<std::string>{});

@@ -8,8 +8,10 @@
 #include "core/extended.h"
 #include "core/sampling.h"
 #include "core/work_area.h"
+#include "support/adopt.h"
 #include "support/fake_form.h"
 #include "support/no_preview.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +65,9 @@ struct Trace
     explicit Trace(core::Bitmap bitmap)
     {
         form.recording = false;
-        state.core.aspectRatio =
-                core::stored(static_cast<long double>(bitmap.width()) / bitmap.height());
-        state.core.bitmap = std::move(bitmap);
-        state.core.hasBitmap = true;
+        testing_support::adoptUnlogged(form, state.core, std::move(bitmap), true);
+        form.set(Field::Edit1, "100");
+        form.set(Field::Edit2, "100");
     }
 
     void fill(const std::vector<FieldText> &fields)
@@ -210,12 +211,7 @@ TEST(TraceFieldLimits, oneBeyondTheRangeStopsWithTheConversionError)
         SCOPED_TRACE(c.name);
         Trace trace(lineAndDot(c.blackOrigin));
         trace.fill(c.fields);
-        try {
-            trace.run();
-            ADD_FAILURE() << "no error";
-        } catch (const core::Error &error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_TRUE(testing_support::throwsWith<core::Error>([&] { trace.run(); }, c.message));
         EXPECT_EQ(trace.form.lines(ListBox::ListBox1).size(), c.lines);
     }
 }
@@ -259,13 +255,11 @@ TEST(TraceFieldLimits, widthFieldLeftAtItsLimits)
         trace.form.set(Field::Edit1, c.width);
         trace.form.set(Field::Edit2, "(height)");
         trace.form.set(Field::Edit7, before);
-        try {
-            core::recomputeHeight(trace.form, trace.state.core);
-            EXPECT_EQ(c.message, nullptr) << "no error";
-        } catch (const core::ConvertError &error) {
-            ASSERT_NE(c.message, nullptr) << error.what();
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        if (c.message == nullptr)
+            EXPECT_NO_THROW(core::recomputeHeight(trace.form, trace.state.core));
+        else
+            EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+                    [&] { core::recomputeHeight(trace.form, trace.state.core); }, c.message));
         EXPECT_EQ(trace.form.text(Field::Edit2), c.height);
         EXPECT_EQ(trace.form.text(Field::Edit7), c.readout);
     }

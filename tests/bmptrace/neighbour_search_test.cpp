@@ -2,6 +2,7 @@
 #include "bmptrace/neighbour_search.h"
 
 #include "support/ascii_bitmap.h"
+#include "support/direction_tables.h"
 #include "support/literal_scan.h"
 #include "support/pixel_printing.h"
 
@@ -81,30 +82,21 @@ const std::initializer_list<std::string> fewestNeighbours = {
 // A lone candidate with one neighbour beyond it is taken, and the chosen direction names it.
 TEST(NeighbourSearchTest, DirectionTables)
 {
-    struct Offset
-    {
-        int dx;
-        int dy;
-    };
+    using testing_support::Offset;
     struct Case
     {
         const char *name;
         bool diagonalFirst;
-        Offset offsets[8];
     };
     const Case cases[] = {
-        { "clockwise", false,
-                { { +1, 0 }, { +1, +1 }, { 0, +1 }, { -1, +1 }, { -1, 0 }, { -1, -1 }, { 0, -1 },
-                        { +1, -1 } } },
-        { "diagonal first", true,
-                { { +1, +1 }, { +1, -1 }, { -1, -1 }, { -1, +1 }, { +1, 0 }, { 0, -1 }, { -1, 0 },
-                        { 0, +1 } } },
+        { "clockwise", false },
+        { "diagonal first", true },
     };
     const Pixel current{ 2, 2 };
     for (const Case &c : cases)
         for (int i = 0; i < 8; ++i) {
             SCOPED_TRACE(testing::Message() << c.name << ", index " << i);
-            const Offset offset = c.offsets[i];
+            const Offset offset = testing_support::directionTable(c.diagonalFirst)[i];
             const Pixel candidate{ current.column + offset.dx, current.row + offset.dy };
             core::Bitmap bitmap(5, 5);
             bitmap.setColour(candidate.column, candidate.row, core::greyColour(0));

@@ -3,9 +3,11 @@
 #include "bmptrace/foreground_index.h"
 #include "bmptrace/texts.h"
 #include "core/errors.h"
+#include "support/adopt.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_form.h"
 #include "support/formatted_position_texts.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -73,12 +75,22 @@ struct Trace
     FakePreview preview{ form.log };
     bmptrace::TraceState state;
 
-    // What a load leaves: the bitmap current and Button2 enabled.
+    // What a load leaves (the bitmap current and Button2 enabled), the work size kept as the
+    // test set it: 100 x 100 mm unless typed.
     void load(core::Bitmap bitmap)
     {
-        state.core.bitmap = std::move(bitmap);
-        state.core.hasBitmap = true;
-        form.setButton(Button::Button2, true);
+        if (bitmap.width() == 0 || bitmap.height() == 0) {
+            // No load takes an image without pixels (its aspect ratio is no number), but the
+            // walk must still cope with one: it is made current by hand.
+            state.core.bitmap = std::move(bitmap);
+            state.core.hasBitmap = true;
+            return;
+        }
+        const std::string width = form.text(Field::Edit1);
+        const std::string height = form.text(Field::Edit2);
+        testing_support::adoptUnlogged(form, state.core, std::move(bitmap), true);
+        form.set(Field::Edit1, width);
+        form.set(Field::Edit2, height);
     }
 
     void run() { bmptrace::generatePath(form, preview, state); }
@@ -388,12 +400,8 @@ TEST(PathGeneration, BadCutterDiameterChangesNothing)
     trace.form.recording = true;
     trace.form.set(Field::Edit6, "x");
 
-    try {
-        trace.run();
-        FAIL() << "no error";
-    } catch (const core::ConvertError &error) {
-        EXPECT_STREQ(error.what(), "'x' is not a valid floating point value");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+            [&] { trace.run(); }, "'x' is not a valid floating point value"));
 
     EXPECT_EQ(trace.form.log, std::vector<std::string>{});
     EXPECT_EQ(trace.form.items(ListBox::ListBox1), std::vector<std::string>{ "Vorlix Használata" });
@@ -409,12 +417,8 @@ TEST(PathGeneration, BadWorkWidthTranscript)
     trace.load(dots(10, 10, { { 5, 5 } }));
     trace.form.set(Field::Edit1, "x");
 
-    try {
-        trace.run();
-        FAIL() << "no error";
-    } catch (const core::ConvertError &error) {
-        EXPECT_STREQ(error.what(), "'x' is not a valid integer value");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+            [&] { trace.run(); }, "'x' is not a valid integer value"));
 
     std::vector<std::string> expected = startOfRun(10, 10, 1);
     append(expected,
@@ -461,16 +465,12 @@ TEST(PathGeneration, ErrorsAfterTheButtonsWereDisabled)
         trace.load(c.bitmap);
         trace.form.set(c.field, c.text);
 
-        try {
-            trace.run();
-            ADD_FAILURE() << "no error";
-        } catch (const core::Error &error) {
-            const bool convert = dynamic_cast<const core::ConvertError *>(&error) != nullptr;
-            const bool math = dynamic_cast<const core::MathError *>(&error) != nullptr;
-            EXPECT_EQ(convert, c.kind == ErrorKind::Convert);
-            EXPECT_EQ(math, c.kind == ErrorKind::Math);
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        if (c.kind == ErrorKind::Convert)
+            EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+                    [&] { trace.run(); }, c.message));
+        else
+            EXPECT_TRUE(
+                    testing_support::throwsWith<core::MathError>([&] { trace.run(); }, c.message));
 
         EXPECT_EQ(trace.form.items(ListBox::ListBox1), header);
         EXPECT_FALSE(trace.preview.visible);

@@ -1,5 +1,6 @@
 #include "core/bmp_decoder.h"
 #include "core/errors.h"
+#include "support/bmp_writer.h"
 
 #include <QImage>
 #include <QString>
@@ -21,7 +22,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::Bytes;
 
 std::string suitePath(const std::string &relative)
 {
@@ -313,56 +314,16 @@ TEST(BmpSuite, questionableFiles)
         checkSuiteCase(c);
 }
 
-// Little-endian fields of a hand-made file.
-struct Writer
-{
-    Bytes bytes;
-    Writer &u8(unsigned value)
-    {
-        bytes.push_back(static_cast<std::uint8_t>(value));
-        return *this;
-    }
-    Writer &u16(unsigned value) { return u8(value & 0xFF).u8(value >> 8); }
-    Writer &u32(std::uint32_t value) { return u16(value & 0xFFFF).u16(value >> 16); }
-    Writer &append(const Bytes &more)
-    {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-        return *this;
-    }
-};
+using Writer = testing_support::ByteWriter;
 
-// The fields of a Windows 3 file; 0 offset means right after header, masks and palette.
-struct Fixture
+// The fields of a Windows 3 file, 2 x 2 pixels of 8 bits unless a case says otherwise.
+struct Fixture : testing_support::BmpFields
 {
-    char signature[3] = "BM";
-    std::uint32_t headerSize = 40;
-    std::int32_t width = 2;
-    std::int32_t height = 2;
-    unsigned planes = 1;
-    unsigned bitCount = 8;
-    std::uint32_t compression = 0;
-    std::uint32_t coloursUsed = 0;
-    std::vector<std::uint32_t> masks;
-    std::vector<core::Colour> palette;
-    std::uint32_t pixelOffset = 0;
-    Bytes pixels;
-
-    Bytes file() const
+    Fixture()
     {
-        Writer info;
-        info.u32(headerSize).u32(std::uint32_t(width)).u32(std::uint32_t(height));
-        info.u16(planes).u16(bitCount).u32(compression).u32(std::uint32_t(pixels.size()));
-        info.u32(2835).u32(2835).u32(coloursUsed).u32(0);
-        for (std::uint32_t mask : masks)
-            info.u32(mask);
-        for (core::Colour colour : palette)
-            info.u8(colour & 0xFF).u8((colour >> 8) & 0xFF).u8((colour >> 16) & 0xFF).u8(0);
-        const std::uint32_t offset =
-                pixelOffset != 0 ? pixelOffset : std::uint32_t(14 + info.bytes.size());
-        Writer all;
-        all.u8(std::uint8_t(signature[0])).u8(std::uint8_t(signature[1]));
-        all.u32(std::uint32_t(14 + info.bytes.size() + pixels.size())).u32(0).u32(offset);
-        return all.append(info.bytes).append(pixels).bytes;
+        width = 2;
+        height = 2;
+        bitCount = 8;
     }
 };
 

@@ -1,6 +1,8 @@
 #include "core/conversion.h"
 #include "core/errors.h"
 
+#include "support/throws_with.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -47,13 +49,8 @@ TEST(Conversion, toIntRejectsEverythingElseNamingTheTextAsTyped)
     };
     for (const char *text : cases) {
         SCOPED_TRACE(text);
-        try {
-            core::toInt(text);
-            ADD_FAILURE() << "accepted";
-        } catch (const core::ConvertError &error) {
-            EXPECT_EQ(std::string(error.what()),
-                    "'" + std::string(text) + "' is not a valid integer value");
-        }
+        EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>([&] { core::toInt(text); },
+                "'" + std::string(text) + "' is not a valid integer value"));
     }
 }
 
@@ -131,13 +128,9 @@ TEST(Conversion, toDecimalRejectsEverythingElseNamingTheTextAsTyped)
     };
     for (const DecimalCase &c : cases) {
         SCOPED_TRACE(c.text + " with '" + c.separator + "'");
-        try {
-            core::toDecimal(c.text, c.separator);
-            ADD_FAILURE() << "accepted";
-        } catch (const core::ConvertError &error) {
-            EXPECT_EQ(std::string(error.what()),
-                    "'" + c.text + "' is not a valid floating point value");
-        }
+        EXPECT_TRUE(testing_support::throwsWith<core::ConvertError>(
+                [&] { core::toDecimal(c.text, c.separator); },
+                "'" + c.text + "' is not a valid floating point value"));
     }
 }
 

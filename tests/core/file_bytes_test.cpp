@@ -3,9 +3,11 @@
 #include "core/file_bytes.h"
 #include "core/loading.h"
 
+#include "support/bmp_writer.h"
 #include "support/child_process.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -29,31 +31,17 @@ using Log = std::vector<std::string>;
 const char *const traceTitle = "Bmp / G-Code Trazor 2D v1.3 by XJQ";
 constexpr std::size_t bmpHeadBytes = 14 + 124;
 
-void put32(Bytes &bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 // The headers of a bottom-up 32-bit BI_RGB file of width x height, pixels from byte 54.
 Bytes header32(std::uint32_t width, std::uint32_t height)
 {
     const std::uint32_t imageSize = width * 4 * height;
-    Bytes bytes{ 'B', 'M' };
-    put32(bytes, 54 + imageSize);
-    put32(bytes, 0);
-    put32(bytes, 54);
-    put32(bytes, 40);
-    put32(bytes, width);
-    put32(bytes, height);
-    put32(bytes, 1 | (32 << 16)); // planes, bits per pixel
-    put32(bytes, 0);
-    put32(bytes, imageSize);
-    put32(bytes, 2835);
-    put32(bytes, 2835);
-    put32(bytes, 0);
-    put32(bytes, 0);
-    return bytes;
+    testing_support::BmpFields fields;
+    fields.width = static_cast<std::int32_t>(width);
+    fields.height = static_cast<std::int32_t>(height);
+    fields.bitCount = 32;
+    fields.imageSize = imageSize;
+    fields.fileSize = 54 + imageSize;
+    return fields.file();
 }
 
 class FileBytes : public testing::Test
@@ -120,14 +108,14 @@ TEST_F(FileBytes, readsTheWholeFileAndHandsTheHeadOverFirst)
 TEST_F(FileBytes, aRefusedHeadOrAnOversizedFileEndsTheRead)
 {
     const std::string file = write("file", Bytes(1000, 1));
-    try {
-        core::readFileBytes(file, 1u << 20, 16, [](std::span<const std::uint8_t>, std::uint64_t) {
-            throw core::ReadError("refused by its head");
-        });
-        ADD_FAILURE() << "read";
-    } catch (const core::ReadError &error) {
-        EXPECT_STREQ(error.what(), "refused by its head");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::ReadError>(
+            [&] {
+                core::readFileBytes(
+                        file, 1u << 20, 16, [](std::span<const std::uint8_t>, std::uint64_t) {
+                            throw core::ReadError("refused by its head");
+                        });
+            },
+            "refused by its head"));
     EXPECT_THROW(core::readFileBytes(file, 999), core::ReadError);
     EXPECT_EQ(core::readFileBytes(file, 1000).size(), 1000u);
     EXPECT_THROW(core::readFileBytes(path("missing"), 1000), core::ReadError);

@@ -3,6 +3,7 @@
 #include "core/loading.h"
 #include "core/sampling.h"
 
+#include "support/bmp_writer.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
 
@@ -28,47 +29,18 @@ const std::string openLine = "open \"Képfájlok (*.bmp *.png *.jpg *.jpeg *.gif
                              "*.pbm *.pgm *.ppm) | *.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff "
                              "*.webp *.pbm *.pgm *.ppm | Bitmap file (*.bmp) | *.bmp\" \".\" -> ";
 
-void put16(Bytes &bytes, unsigned value)
-{
-    bytes.push_back(value & 0xFF);
-    bytes.push_back((value >> 8) & 0xFF);
-}
-
-void put32(Bytes &bytes, std::uint32_t value)
-{
-    put16(bytes, value & 0xFFFF);
-    put16(bytes, value >> 16);
-}
-
 // A bottom-up BI_RGB file: headers, palette, rows padded to four bytes.
-Bytes bmpFile(int width, int height, int bitsPerPixel, const Bytes &palette,
+Bytes bmpFile(int width, int height, int bitsPerPixel, const std::vector<core::Colour> &palette,
         const std::vector<Bytes> &topDownRows)
 {
-    const std::uint32_t rowSize = static_cast<std::uint32_t>((width * bitsPerPixel + 31) / 32 * 4);
-    const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size());
-    const std::uint32_t imageSize = rowSize * static_cast<std::uint32_t>(height);
-    Bytes bytes{ 'B', 'M' };
-    put32(bytes, offset + imageSize);
-    put32(bytes, 0);
-    put32(bytes, offset);
-    put32(bytes, 40);
-    put32(bytes, static_cast<std::uint32_t>(width));
-    put32(bytes, static_cast<std::uint32_t>(height));
-    put16(bytes, 1);
-    put16(bytes, static_cast<unsigned>(bitsPerPixel));
-    put32(bytes, 0);
-    put32(bytes, imageSize);
-    put32(bytes, 2835);
-    put32(bytes, 2835);
-    put32(bytes, static_cast<std::uint32_t>(palette.size() / 4));
-    put32(bytes, 0);
-    bytes.insert(bytes.end(), palette.begin(), palette.end());
-    for (auto row = topDownRows.rbegin(); row != topDownRows.rend(); ++row) {
-        Bytes padded = *row;
-        padded.resize(rowSize, 0);
-        bytes.insert(bytes.end(), padded.begin(), padded.end());
-    }
-    return bytes;
+    testing_support::BmpFields fields;
+    fields.width = width;
+    fields.height = height;
+    fields.bitCount = static_cast<unsigned>(bitsPerPixel);
+    fields.palette = palette;
+    fields.coloursUsed = static_cast<std::uint32_t>(palette.size());
+    fields.pixels = testing_support::bottomUpRows(topDownRows, width, bitsPerPixel);
+    return fields.file();
 }
 
 // 3 x 2, 24 bits: the top row red 200, green 200, blue 200; the bottom row grey 0, 128, 255.
@@ -79,10 +51,10 @@ Bytes colourFile()
 }
 
 // 2 x 1, 8 bits with a palette whose red differs from the index: entry 0 is red 90, entry 1
-// red 10 (blue, green, red, unused).
+// red 10.
 Bytes paletteFile()
 {
-    return bmpFile(2, 1, 8, { 0, 0, 90, 0, 50, 50, 10, 0 }, { { 1, 0 } });
+    return bmpFile(2, 1, 8, { core::rgb(90, 0, 0), core::rgb(10, 50, 50) }, { { 1, 0 } });
 }
 
 // Stands in for the platform's decoder of the other formats: notes what it was given and gives

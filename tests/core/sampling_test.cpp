@@ -3,6 +3,7 @@
 #include "core/sampling.h"
 
 #include "support/ascii_bitmap.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -110,12 +111,8 @@ TEST(Sampling, aZeroBitmapSizeRaisesTheDivisionError)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.map(1, c.work, 0);
-            ADD_FAILURE() << "no error";
-        } catch (const core::MathError &error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_TRUE(testing_support::throwsWith<core::MathError>(
+                [&] { c.map(1, c.work, 0); }, c.message));
     }
 }
 
@@ -134,12 +131,8 @@ TEST(Sampling, resultsBeyondTheirRangeRaiseTheOverflowError)
     EXPECT_EQ(core::positionTolerance(1e300L), 2.5e299);
     EXPECT_THROW(core::depthFor(256, 1.189e4932L), core::MathError);
     EXPECT_NO_THROW(core::depthFor(255, 1.189e4932L));
-    try {
-        core::positionTolerance(-1e4000L);
-        ADD_FAILURE() << "no error";
-    } catch (const core::MathError &error) {
-        EXPECT_STREQ(error.what(), "Floating point overflow");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::MathError>(
+            [&] { core::positionTolerance(-1e4000L); }, "Floating point overflow"));
 }
 
 TEST(Sampling, moveFilterPassesOnlyBeyondTheToleranceOnOneAxis)

@@ -1,7 +1,9 @@
 #include "core/errors.h"
+#include "core/loading.h"
 #include "core/work_area.h"
 
 #include "support/fake_form.h"
+#include "support/throws_with.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +20,9 @@ const std::string readout = "Legkisebb marófej átmérő: ";
 // The state a load of a width x height bitmap leaves.
 core::CoreState loaded(int width, int height)
 {
+    testing_support::FakeForm form;
     core::CoreState state;
-    state.bitmap = core::Bitmap(width, height);
-    state.hasBitmap = true;
-    state.aspectRatio = static_cast<double>(static_cast<long double>(width) / height);
+    core::adoptBitmap(form, state, core::Bitmap(width, height), false);
     return state;
 }
 
@@ -51,18 +52,10 @@ TEST(WorkArea, heightKeepsTheAspectRatioTruncated)
 
 TEST(WorkArea, heightWithoutAnAspectRatioRaisesTheDivisionError)
 {
-    try {
-        core::heightForWidth(100, 0.0);
-        ADD_FAILURE() << "no error";
-    } catch (const core::MathError &error) {
-        EXPECT_STREQ(error.what(), "Floating point division by zero");
-    }
-    try {
-        core::heightForWidth(0, 0.0);
-        ADD_FAILURE() << "no error";
-    } catch (const core::MathError &error) {
-        EXPECT_STREQ(error.what(), "Invalid floating point operation");
-    }
+    EXPECT_TRUE(testing_support::throwsWith<core::MathError>(
+            [&] { core::heightForWidth(100, 0.0); }, "Floating point division by zero"));
+    EXPECT_TRUE(testing_support::throwsWith<core::MathError>(
+            [&] { core::heightForWidth(0, 0.0); }, "Invalid floating point operation"));
 }
 
 TEST(WorkArea, readoutWithEitherSeparator)
@@ -152,12 +145,8 @@ TEST(WorkArea, anErrorBeforeTheHeightLeavesBothFields)
         testing_support::FakeForm form;
         form.set(Field::Edit1, c.width);
         form.set(Field::Edit7, "before");
-        try {
-            core::recomputeHeight(form, c.state);
-            ADD_FAILURE() << "no error";
-        } catch (const core::Error &error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_TRUE(testing_support::throwsWith<core::Error>(
+                [&] { core::recomputeHeight(form, c.state); }, c.message));
         EXPECT_TRUE(form.log.empty());
         EXPECT_EQ(form.text(Field::Edit2), "100");
         EXPECT_EQ(form.text(Field::Edit7), "before");

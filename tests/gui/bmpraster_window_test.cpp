@@ -107,14 +107,7 @@ TEST_F(BmprasterWindow, own_controls_stand_where_designed_and_tab_in_their_order
     const std::vector<QWidget *> expected = { form->Button1, form->ListBox1, form->Edit1,
         form->Edit2, form->Button2, form->Button3, form->Edit3, form->Edit4, form->Edit5,
         form->CheckBox2, form->Edit7, form->ListBox2, form->Edit6 };
-    std::vector<QWidget *> order;
-    QWidget *widget = form->Button1;
-    do {
-        if (widget->parentWidget() == form.get() && (widget->focusPolicy() & Qt::TabFocus))
-            order.push_back(widget);
-        widget = widget->nextInFocusChain();
-    } while (widget != form->Button1 && order.size() < 100);
-    EXPECT_EQ(order, expected);
+    EXPECT_EQ(window_tests::tabOrder(*form, form->Button1), expected);
 }
 
 TEST_F(BmprasterWindow, generate_by_clicks_fills_both_listings_and_changes_no_button)

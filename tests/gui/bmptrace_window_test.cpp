@@ -153,25 +153,12 @@ TEST_F(BmptraceWindow, controls_stand_where_designed)
     EXPECT_EQ(form.font().pointSize(), 8);
 }
 
-// The controls that Tab visits, in order, starting from the first one.
-std::vector<QWidget *> tabOrder(QWidget &window, QWidget *first)
-{
-    std::vector<QWidget *> order;
-    QWidget *widget = first;
-    do {
-        if (widget->parentWidget() == &window && (widget->focusPolicy() & Qt::TabFocus))
-            order.push_back(widget);
-        widget = widget->nextInFocusChain();
-    } while (widget != first && order.size() < 100);
-    return order;
-}
-
 TEST_F(BmptraceWindow, tab_order_follows_the_design)
 {
     const std::vector<QWidget *> expected = { form.Button1, form.ListBox1, form.Edit1, form.Edit2,
         form.Button2, form.Button3, form.Edit3, form.Edit4, form.Edit5, form.Edit7, form.CheckBox1,
         form.CheckBox2, form.Edit6 };
-    EXPECT_EQ(tabOrder(form, form.Button1), expected);
+    EXPECT_EQ(window_tests::tabOrder(form, form.Button1), expected);
 
     ASSERT_TRUE(window_tests::showActive(form));
     EXPECT_EQ(QApplication::focusWidget(), form.Button1); // first in tab order

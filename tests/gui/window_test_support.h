@@ -1,11 +1,15 @@
 #pragma once
 
+#include "support/ascii_bitmap.h"
+#include "support/bmp_writer.h"
+
 #include <QFile>
 #include <QString>
 #include <QTest>
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <vector>
 
@@ -15,47 +19,26 @@ namespace window_tests {
 inline bool writeGreyBmp(
         const QString &path, int width, int height, std::initializer_list<int> greys)
 {
-    const std::vector<int> values(greys);
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    const std::uint32_t imageBytes = static_cast<std::uint32_t>(rowBytes * height);
-    const std::uint32_t fileBytes = 54 + imageBytes;
-    QByteArray data;
-    auto put16 = [&data](std::uint32_t v) {
-        data.append(static_cast<char>(v & 0xFF));
-        data.append(static_cast<char>((v >> 8) & 0xFF));
-    };
-    auto put32 = [&put16](std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    data.append("BM");
-    put32(fileBytes);
-    put32(0);
-    put32(54); // pixel data offset
-    put32(40); // BITMAPINFOHEADER
-    put32(static_cast<std::uint32_t>(width));
-    put32(static_cast<std::uint32_t>(height)); // positive: rows stored bottom-up
-    put16(1); // planes
-    put16(24); // bits per pixel
-    put32(0); // no compression
-    put32(imageBytes);
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
-    for (int row = height - 1; row >= 0; --row) {
-        int written = 0;
-        for (int column = 0; column < width; ++column) {
-            const char g =
-                    static_cast<char>(values[static_cast<std::size_t>(row * width + column)]);
-            data.append(g).append(g).append(g);
-            written += 3;
-        }
-        for (; written < rowBytes; ++written)
-            data.append('\0');
+    try {
+        testing_support::writeBmpFile(
+                path.toStdString(), testing_support::greyBitmap(width, height, greys));
+        return true;
+    } catch (const std::exception &) {
+        return false;
     }
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// The controls of window that Tab visits, in order, starting from first.
+inline std::vector<QWidget *> tabOrder(QWidget &window, QWidget *first)
+{
+    std::vector<QWidget *> order;
+    QWidget *widget = first;
+    do {
+        if (widget->parentWidget() == &window && (widget->focusPolicy() & Qt::TabFocus))
+            order.push_back(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != first && order.size() < 100);
+    return order;
 }
 
 // Shows the window and makes it the active one, so that focus changes reach its controls.

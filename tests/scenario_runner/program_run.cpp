@@ -7,7 +7,6 @@
 #include "bmptrace/tform2.h"
 #include "bmptrace/trace_state.h"
 #include "core/core_state.h"
-#include "platform/decimal_separator.h"
 #include "platform/gauge.h"
 #include "platform/image_decoder.h"
 #include "platform/listing_view.h"
@@ -46,7 +45,6 @@ class TraceRun : public ProgramRun
 public:
     explicit TraceRun(core::Dialogs &dialogs)
     {
-        m_state.core.decimalSeparator = platform::localeDecimalSeparator();
         platform::installImageDecoder(m_state.core);
         m_windows = bmptrace::createWindows(m_state, dialogs);
         m_controls = commonControls(*m_windows.form1);
@@ -68,7 +66,6 @@ class RasterRun : public ProgramRun
 public:
     explicit RasterRun(core::Dialogs &dialogs)
     {
-        m_state.decimalSeparator = platform::localeDecimalSeparator();
         platform::installImageDecoder(m_state);
         m_window = bmpraster::createWindow(m_state, dialogs);
         m_controls = commonControls(*m_window);

@@ -12,7 +12,7 @@ namespace scenario {
 
 // The dialogs of a scenario: each is answered from its own queue of scripted answers, first in
 // first out, and written to out as one line the moment it opens, such as
-//   open-dialog filter="Bitmap file (*.bmp) | *.bmp" folder="." -> fixtures/dot10.bmp
+//   open-dialog filter="Bitmap file (*.bmp) | *.bmp" folder="." -> fixtures/line10.bmp
 //   warning text="The file /work/out/dot.txt already exists. Overwite?" -> no (no answer)
 // A chosen path reaches the program made absolute against the current folder and normalised,
 // as a file dialog gives it; the line shows it as the scenario wrote it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "direction_tables.h"
+
 #include "bmptrace/neighbour_search.h"
 #include "bmptrace/remaining_pixels.h"
 #include "core/bitmap.h"
@@ -63,19 +65,15 @@ public:
     bmptrace::SearchResult next(const core::Bitmap &bitmap, bmptrace::Pixel current, int background,
             bool diagonalFirst, bool followDirection)
     {
-        static constexpr int clockwise[8][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 },
-            { -1, -1 }, { 0, -1 }, { 1, -1 } };
-        static constexpr int diagonal[8][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 },
-            { 1, 0 }, { 0, -1 }, { -1, 0 }, { 0, 1 } };
-        const auto &table = diagonalFirst ? diagonal : clockwise;
+        const DirectionTable &table = directionTable(diagonalFirst);
         int counts[8] = {};
         for (int i = 0; i < 8; ++i) {
-            const int column = current.column + table[i][0];
-            const int row = current.row + table[i][1];
+            const int column = current.column + table[i].dx;
+            const int row = current.row + table[i].dy;
             if (literalForeground(bitmap, column, row, background))
                 for (int j = 0; j < 8; ++j)
                     if (literalForeground(
-                                bitmap, column + table[j][0], row + table[j][1], background))
+                                bitmap, column + table[j].dx, row + table[j].dy, background))
                         ++counts[i];
         }
         const int previous = m_chosen;
@@ -89,7 +87,7 @@ public:
         if (followDirection && previous != 8 && counts[previous] == bound)
             m_chosen = previous;
         if (m_chosen != 8)
-            return { { current.column + table[m_chosen][0], current.row + table[m_chosen][1] },
+            return { { current.column + table[m_chosen].dx, current.row + table[m_chosen].dy },
                 true, false };
         return literalScan(bitmap, current, background);
     }

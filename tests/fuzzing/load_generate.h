@@ -11,11 +11,10 @@
 #include "bmptrace/foreground_index.h"
 #include "bmptrace/path_generation.h"
 #include "core/bmp_decoder.h"
-#include "core/conversion.h"
 #include "core/errors.h"
-#include "core/extended.h"
 #include "core/gcode_text.h"
 #include "core/image_formats.h"
+#include "core/loading.h"
 #include "core/sampling.h"
 #include "core/work_area.h"
 #include "support/fake_dialogs.h"
@@ -95,26 +94,17 @@ struct Choices
 
 using testing_support::NoPreview;
 
-// The window after a load of the bitmap, with the fields the input chose.
-inline void fillForm(
-        testing_support::FakeForm &form, const core::Bitmap &bitmap, const Choices &choices)
+// The window after a load of the bitmap (the load's own step: its size in the work fields, its
+// aspect ratio kept), with the fields the input chose.
+inline void loadAndFill(testing_support::FakeForm &form, core::CoreState &state,
+        core::Bitmap bitmap, bool enablesGenerate, const Choices &choices)
 {
     form.recording = false;
-    form.set(core::Field::Edit1, core::integerText(bitmap.width()));
-    form.set(core::Field::Edit2, core::integerText(bitmap.height()));
+    core::adoptBitmap(form, state, std::move(bitmap), enablesGenerate);
     form.set(core::Field::Edit3, choices.cutDepth);
     form.set(core::Field::Edit4, choices.travel);
     form.set(core::Field::Edit5, choices.feed);
     form.set(core::Field::Edit6, choices.cutter);
-}
-
-// What a load leaves in the process state for this bitmap.
-inline void loadInto(core::CoreState &state, core::Bitmap bitmap)
-{
-    state.aspectRatio = core::stored(core::quotient(bitmap.width(), bitmap.height()));
-    state.bitmap = std::move(bitmap);
-    state.hasBitmap = true;
-    state.decimalSeparator = '.';
 }
 
 // The width field typed and left; an error ends the handler in the default error box, as in
@@ -151,9 +141,8 @@ inline void runRaster(
     testing_support::FakeForm form;
     testing_support::FakeDialogs dialogs;
     core::CoreState state;
-    fillForm(form, bitmap, choices);
+    loadAndFill(form, state, bitmap, false, choices);
     form.tick(core::Box::CheckBox2, choices.firstOption);
-    loadInto(state, bitmap);
     leaveWidthField(form, state, choices);
     try {
         bmpraster::generate(form, dialogs, state);
@@ -191,10 +180,9 @@ struct TraceRun
 
     TraceRun(core::Bitmap bitmap, const Choices &choices, bmptrace::RemainingPixels &remaining)
     {
-        fillForm(form, bitmap, choices);
+        loadAndFill(form, state.core, std::move(bitmap), true, choices);
         form.tick(core::Box::CheckBox1, choices.firstOption);
         form.tick(core::Box::CheckBox2, choices.secondOption);
-        loadInto(state.core, std::move(bitmap));
         leaveWidthField(form, state.core, choices);
         NoPreview preview;
         try {

@@ -2,7 +2,7 @@
 // and when accepted, loaded, its width field left and both programs generated. Each must end
 // in a refusal or in finished programs, without a crash and without a broken result.
 
-#include "fuzz/load_generate.h"
+#include "fuzzing/load_generate.h"
 #include "platform/image_decoder.h"
 
 #include <gtest/gtest.h>
