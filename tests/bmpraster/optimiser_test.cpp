@@ -50,7 +50,7 @@ struct OptimiserCase
     Lines optimised;
 };
 
-TEST(Optimiser, TravelRuns)
+TEST(Optimiser, travelRuns)
 {
     const OptimiserCase cases[] = {
         { "a first line beginning G01 doubles the header's travel line",
@@ -94,7 +94,7 @@ TEST(Optimiser, TravelRuns)
     }
 }
 
-TEST(Optimiser, StepsTheGaugeAndRefreshesPerLineRead)
+TEST(Optimiser, stepsTheGaugeAndRefreshesPerLineRead)
 {
     FakeForm form;
     fill(form, { "G00 Z2", "X1 Y1", "G01 Z-.3 X1 Y1" });
@@ -135,7 +135,7 @@ struct Generate
     }
 };
 
-TEST(Optimiser, FourByTwoBlackDeepest)
+TEST(Optimiser, fourByTwoBlackDeepest)
 {
     Generate command;
     command.run(greyBitmap(4, 2, { 255, 255, 0, 128, 0, 255, 255, 255 }), true);
@@ -158,7 +158,7 @@ TEST(Optimiser, FourByTwoBlackDeepest)
     EXPECT_TRUE(command.dialogs.log.empty());
 }
 
-TEST(Optimiser, ThreeByOneGreyValues)
+TEST(Optimiser, threeByOneGreyValues)
 {
     Generate command;
     command.run(greyBitmap(3, 1, { 100, 255, 0 }), false);

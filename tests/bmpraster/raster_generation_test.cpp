@@ -75,7 +75,7 @@ void visit(std::vector<std::string> &log, int step, std::initializer_list<const 
     log.push_back("refresh ListBox1");
 }
 
-TEST(RasterGeneration, FourByTwoBlackDeepestTranscript)
+TEST(RasterGeneration, fourByTwoBlackDeepestTranscript)
 {
     Raster raster;
     raster.load(greyBitmap(4, 2, { 255, 255, 0, 128, 0, 255, 255, 255 }));
@@ -144,7 +144,7 @@ void check(const RasterCase &c)
 }
 
 // One row, so X is the column and Y is 1.
-TEST(RasterGeneration, Depths)
+TEST(RasterGeneration, depths)
 {
     const RasterCase cases[] = {
         { "black deepest, white background: grey 0 is 256/255 deep, grey 254 2/255", 3, 1,
@@ -169,7 +169,7 @@ TEST(RasterGeneration, Depths)
         check(c);
 }
 
-TEST(RasterGeneration, Shapes)
+TEST(RasterGeneration, shapes)
 {
     const RasterCase cases[] = {
         { "one pixel wide: column 0 of every row", 1, 3, { 0, 128, 255 }, false,
@@ -190,7 +190,7 @@ TEST(RasterGeneration, Shapes)
         check(c);
 }
 
-TEST(RasterGeneration, GeneratingTwiceCarriesTheMoveFilterOver)
+TEST(RasterGeneration, generatingTwiceCarriesTheMoveFilterOver)
 {
     Raster raster;
     raster.load(greyBitmap(1, 1, { 0 }));
@@ -219,7 +219,7 @@ struct GaugeCase
 };
 
 // A pixel that fails the move filter still takes its step; the optimiser adds one per line.
-TEST(RasterGeneration, GaugeSteps)
+TEST(RasterGeneration, gaugeSteps)
 {
     const GaugeCase cases[] = {
         // Tolerance 2 along a row of 1 mm pixels: only (0, 0), white, and (3, 0) pass.
@@ -261,7 +261,7 @@ struct ErrorCase
 };
 
 // An error ends the command: what was appended stays, the optimiser and the readout never run.
-TEST(RasterGeneration, Errors)
+TEST(RasterGeneration, errors)
 {
     std::vector<std::string> twoBackgroundPixels = header;
     for (const char *line : { "G01 Z-x", "X0 Y1", "G01 Z-x", "X1 Y1" })
@@ -302,7 +302,7 @@ TEST(RasterGeneration, Errors)
     }
 }
 
-TEST(RasterGeneration, WithoutBitmapOnlyTheMessageBox)
+TEST(RasterGeneration, withoutBitmapOnlyTheMessageBox)
 {
     Raster raster;
     raster.form.recording = false;
@@ -371,7 +371,7 @@ struct ReferenceCase
     char separator;
 };
 
-TEST(RasterGeneration, KeptWordsMatchWordsMadeAfresh)
+TEST(RasterGeneration, keptWordsMatchWordsMadeAfresh)
 {
     // 23 x 17 pixels of scattered grey values, a white patch and a few black pixels.
     core::Bitmap bitmap(23, 17);

@@ -91,7 +91,7 @@ std::optional<Pixel> literalNearest(const core::Bitmap &bitmap, Pixel from, int 
     return result.found ? std::optional<Pixel>(result.next) : std::nullopt;
 }
 
-TEST(ForegroundIndexTest, EmptyIndexHoldsNothing)
+TEST(ForegroundIndexTest, emptyIndexHoldsNothing)
 {
     ForegroundIndex index;
     EXPECT_TRUE(index.empty());
@@ -109,7 +109,7 @@ TEST(ForegroundIndexTest, EmptyIndexHoldsNothing)
     EXPECT_EQ(index.nearest({ 0, 0 }), std::nullopt);
 }
 
-TEST(ForegroundIndexTest, RebuildHoldsExactlyThePixelsThatDifferFromTheBackground)
+TEST(ForegroundIndexTest, rebuildHoldsExactlyThePixelsThatDifferFromTheBackground)
 {
     // Background 252 ('9'): black and every other grey are foreground, white too.
     const core::Bitmap bitmap = asciiBitmap({ "9#9.", "5999", "99#9" });
@@ -132,7 +132,7 @@ TEST(ForegroundIndexTest, RebuildHoldsExactlyThePixelsThatDifferFromTheBackgroun
     EXPECT_EQ(index.nearest({ 2, 2 }), (Pixel{ 0, 0 }));
 }
 
-TEST(ForegroundIndexTest, EraseRemovesHeldPixelsAndIgnoresOthers)
+TEST(ForegroundIndexTest, eraseRemovesHeldPixelsAndIgnoresOthers)
 {
     ForegroundIndex index;
     index.rebuild(asciiBitmap({ "#.", ".#" }), 255);
@@ -155,7 +155,7 @@ TEST(ForegroundIndexTest, EraseRemovesHeldPixelsAndIgnoresOthers)
 
 // Rows and bitmaps that span several 64-bit words, and more than 64 words, so the nearest pixel
 // has to be found across empty words and empty rows.
-TEST(ForegroundIndexTest, NearestAcrossWordAndRowBoundaries)
+TEST(ForegroundIndexTest, nearestAcrossWordAndRowBoundaries)
 {
     struct Case
     {
@@ -201,7 +201,7 @@ TEST(ForegroundIndexTest, NearestAcrossWordAndRowBoundaries)
 
 // The scan ends at the first pixel closer than 2 in scan order, even when a nearer one follows,
 // and the pixel the search stands on counts at distance 0.
-TEST(ForegroundIndexTest, NearestTakesTheFirstAdjacentPixelInScanOrder)
+TEST(ForegroundIndexTest, nearestTakesTheFirstAdjacentPixelInScanOrder)
 {
     struct Case
     {
@@ -225,7 +225,7 @@ TEST(ForegroundIndexTest, NearestTakesTheFirstAdjacentPixelInScanOrder)
     }
 }
 
-TEST(ForegroundIndexTest, NearestMatchesTheLiteralScanOnRandomBitmaps)
+TEST(ForegroundIndexTest, nearestMatchesTheLiteralScanOnRandomBitmaps)
 {
     std::mt19937 random(20240611);
     for (const Palette &palette : palettes)
@@ -256,7 +256,7 @@ TEST(ForegroundIndexTest, NearestMatchesTheLiteralScanOnRandomBitmaps)
 }
 
 // The walk over the index and the walk over the bitmap alone take the same steps.
-TEST(ForegroundIndexTest, WalkMatchesTheLiteralSearchOnRandomBitmaps)
+TEST(ForegroundIndexTest, walkMatchesTheLiteralSearchOnRandomBitmaps)
 {
     struct Options
     {

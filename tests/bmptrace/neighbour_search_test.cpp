@@ -80,7 +80,7 @@ const std::initializer_list<std::string> fewestNeighbours = {
 };
 
 // A lone candidate with one neighbour beyond it is taken, and the chosen direction names it.
-TEST(NeighbourSearchTest, DirectionTables)
+TEST(NeighbourSearchTest, directionTables)
 {
     using testing_support::Offset;
     struct Case
@@ -114,7 +114,7 @@ TEST(NeighbourSearchTest, DirectionTables)
         }
 }
 
-TEST(NeighbourSearchTest, WorkedExampleTies)
+TEST(NeighbourSearchTest, workedExampleTies)
 {
     struct Case
     {
@@ -145,7 +145,7 @@ TEST(NeighbourSearchTest, WorkedExampleTies)
         expectStep(c.step, c.options);
 }
 
-TEST(NeighbourSearchTest, WorkedExampleFewestNeighboursFirst)
+TEST(NeighbourSearchTest, workedExampleFewestNeighboursFirst)
 {
     struct Case
     {
@@ -169,7 +169,7 @@ TEST(NeighbourSearchTest, WorkedExampleFewestNeighboursFirst)
 }
 
 // The scan ignores the options and forgets the direction.
-TEST(NeighbourSearchTest, WorkedExamplesOfTheScan)
+TEST(NeighbourSearchTest, workedExamplesOfTheScan)
 {
     const Step steps[] = {
         { "nearest of three",
@@ -194,7 +194,7 @@ TEST(NeighbourSearchTest, WorkedExamplesOfTheScan)
 
 // The jump needs a lift from 5 pixels on; a pixel 2 away is reached without one, yet the scan
 // goes on past it and a nearer pixel later in scan order wins.
-TEST(NeighbourSearchTest, ScanDistances)
+TEST(NeighbourSearchTest, scanDistances)
 {
     const Step steps[] = {
         { "3 and 4 away lifts", { "......", "......", "......", "......", ".....#" }, { 2, 0 }, 0,
@@ -215,7 +215,7 @@ TEST(NeighbourSearchTest, ScanDistances)
         expectStep(step, { false, false });
 }
 
-TEST(NeighbourSearchTest, ScanTies)
+TEST(NeighbourSearchTest, scanTies)
 {
     const Step steps[] = {
         { "upper row of four",
@@ -237,7 +237,7 @@ TEST(NeighbourSearchTest, ScanTies)
 
 // Outside the bitmap is background whatever the background value: a white margin of 255 is no
 // foreground on a background of 252 either.
-TEST(NeighbourSearchTest, EdgesAreBackground)
+TEST(NeighbourSearchTest, edgesAreBackground)
 {
     struct Case
     {
@@ -269,7 +269,7 @@ TEST(NeighbourSearchTest, EdgesAreBackground)
             expectStep(c.step, options, c.background);
 }
 
-TEST(NeighbourSearchTest, FirstCallFromForegroundOrigin)
+TEST(NeighbourSearchTest, firstCallFromForegroundOrigin)
 {
     const Step steps[] = {
         { "the origin itself", { "#..", "...", "..." }, { 0, 0 }, 0, { 0, 0 }, true, false, none },
@@ -282,7 +282,7 @@ TEST(NeighbourSearchTest, FirstCallFromForegroundOrigin)
 
 // Following keeps the previous direction only when its count equals the minimum; a foreground
 // neighbour with no neighbours of its own is never kept.
-TEST(NeighbourSearchTest, DirectionFollowingNeedsTheMinimumCount)
+TEST(NeighbourSearchTest, directionFollowingNeedsTheMinimumCount)
 {
     const Step steps[] = {
         { "equal count kept", { "..#", ".#.", "..." }, { 1, 0 }, 2, { 1, 1 }, true, false, 2 },
@@ -297,7 +297,7 @@ TEST(NeighbourSearchTest, DirectionFollowingNeedsTheMinimumCount)
 
 // The chosen direction is kept from one call to the next, from 0 at the start, and a scan sets
 // it to none.
-TEST(NeighbourSearchTest, ChosenDirectionSurvivesCalls)
+TEST(NeighbourSearchTest, chosenDirectionSurvivesCalls)
 {
     const core::Bitmap downOnly = asciiBitmap({ "...", "...", ".#.", ".#." });
     const core::Bitmap tie = asciiBitmap(threeEqualNeighbours);
@@ -331,7 +331,7 @@ TEST(NeighbourSearchTest, ChosenDirectionSurvivesCalls)
 // Every pixel of random bitmaps from 1 x 1 up, so that the block around the current pixel
 // meets every edge and corner, with white and lower backgrounds, foreground current pixels
 // among them, all options and every previous direction.
-TEST(NeighbourSearchTest, ChoiceMatchesTheLiteralCountOnRandomBitmaps)
+TEST(NeighbourSearchTest, choiceMatchesTheLiteralCountOnRandomBitmaps)
 {
     std::mt19937 random(4242);
     std::uniform_int_distribution<int> side(1, 9);

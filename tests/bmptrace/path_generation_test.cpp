@@ -167,7 +167,7 @@ void append(std::vector<std::string> &log, const std::vector<std::string> &more)
     log.insert(log.end(), more.begin(), more.end());
 }
 
-TEST(PathGeneration, IsolatedPixelTranscript)
+TEST(PathGeneration, isolatedPixelTranscript)
 {
     Trace trace;
     trace.load(dots(10, 10, { { 5, 5 } }));
@@ -206,7 +206,7 @@ TEST(PathGeneration, IsolatedPixelTranscript)
     EXPECT_TRUE(allWhite(trace.state.core.bitmap));
 }
 
-TEST(PathGeneration, ShortLine)
+TEST(PathGeneration, shortLine)
 {
     Trace trace;
     trace.load(dots(10, 10, { { 3, 2 }, { 4, 2 }, { 5, 2 } }));
@@ -234,7 +234,7 @@ TEST(PathGeneration, ShortLine)
     EXPECT_TRUE(allWhite(trace.state.core.bitmap));
 }
 
-TEST(PathGeneration, ImageWithoutForeground)
+TEST(PathGeneration, imageWithoutForeground)
 {
     Trace trace;
     trace.load(dots(3, 3, {}));
@@ -248,7 +248,7 @@ TEST(PathGeneration, ImageWithoutForeground)
     EXPECT_EQ(trace.preview.painted, painted);
 }
 
-TEST(PathGeneration, LineAlongColumnZeroIsWalkedButNotWritten)
+TEST(PathGeneration, lineAlongColumnZeroIsWalkedButNotWritten)
 {
     Trace trace;
     trace.load(asciiBitmap({
@@ -276,7 +276,7 @@ struct JumpCase
     const char *status;
 };
 
-TEST(PathGeneration, Lifts)
+TEST(PathGeneration, lifts)
 {
     const JumpCase cases[] = {
         { "a jump of exactly 5 pixels lifts", { { 2, 2 }, { 7, 2 } }, "1",
@@ -326,7 +326,7 @@ TEST(PathGeneration, Lifts)
     }
 }
 
-TEST(PathGeneration, CommasInTypedTexts)
+TEST(PathGeneration, commasInTypedTexts)
 {
     Trace trace;
     trace.load(dots(10, 10, { { 5, 5 } }));
@@ -341,7 +341,7 @@ TEST(PathGeneration, CommasInTypedTexts)
                     "X50 Y50", "G01 Z-0.3 X50 Y50", "G00 Z2,5", "M5", "X0.0 Y0.0", "M30" }));
 }
 
-TEST(PathGeneration, SecondRunStartsFromTheLastEmittedPosition)
+TEST(PathGeneration, secondRunStartsFromTheLastEmittedPosition)
 {
     Trace trace;
     // The first run ends at (0, 1), X 0 Y 90: emitted though not written.
@@ -368,7 +368,7 @@ TEST(PathGeneration, SecondRunStartsFromTheLastEmittedPosition)
     EXPECT_EQ(fresh.body(), (std::vector<std::string>{ "G00 Z2", "X10 Y80", "G01 Z-0.3 X10 Y80" }));
 }
 
-TEST(PathGeneration, BackgroundBelowWhiteKeepsTheWalkInside)
+TEST(PathGeneration, backgroundBelowWhiteKeepsTheWalkInside)
 {
     // Grey 196 is the background; the positions beyond the edges read 255 yet count as
     // background, so the walk ends at the corner.
@@ -389,7 +389,7 @@ TEST(PathGeneration, BackgroundBelowWhiteKeepsTheWalkInside)
     EXPECT_EQ(trace.state.core.bitmap.colour(2, 0), core::greyColour(196));
 }
 
-TEST(PathGeneration, BadCutterDiameterChangesNothing)
+TEST(PathGeneration, badCutterDiameterChangesNothing)
 {
     Trace trace;
     trace.load(dots(10, 10, { { 5, 5 } }));
@@ -411,7 +411,7 @@ TEST(PathGeneration, BadCutterDiameterChangesNothing)
     EXPECT_EQ(trace.state.core.bitmap.colour(5, 5), core::greyColour(0));
 }
 
-TEST(PathGeneration, BadWorkWidthTranscript)
+TEST(PathGeneration, badWorkWidthTranscript)
 {
     Trace trace;
     trace.load(dots(10, 10, { { 5, 5 } }));
@@ -445,7 +445,7 @@ struct ErrorCase
     core::Position lastEmitted;
 };
 
-TEST(PathGeneration, ErrorsAfterTheButtonsWereDisabled)
+TEST(PathGeneration, errorsAfterTheButtonsWereDisabled)
 {
     const ErrorCase cases[] = {
         { "work width", dots(10, 10, { { 5, 5 } }), Field::Edit1, "x", ErrorKind::Convert,
@@ -517,7 +517,7 @@ core::Bitmap randomDrawing(std::mt19937 &random)
 // formatted anew give the same transcript: every line, the preview's pixels, the gauge and
 // the status field. Two runs after each other, so that the second starts from what the first
 // left; work sizes that give long fractions among them.
-TEST(PathGeneration, TheTableOfPositionWordsWritesTheSameProgram)
+TEST(PathGeneration, theTableOfPositionWordsWritesTheSameProgram)
 {
     std::mt19937 random(15);
     std::uniform_int_distribution<int> work(0, 1200);

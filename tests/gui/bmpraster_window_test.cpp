@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<bmpraster::TForm1> form;
 };
 
-TEST_F(BmprasterWindow, starts_with_usage_text_an_empty_optimised_listing_and_all_buttons_on)
+TEST_F(BmprasterWindow, startsWithUsageTextAnEmptyOptimisedListingAndAllButtonsOn)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Bmp / G-Code Vorlix v2.0 by XJQ"));
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("gui_tests"));
@@ -73,7 +73,7 @@ TEST_F(BmprasterWindow, starts_with_usage_text_an_empty_optimised_listing_and_al
     EXPECT_TRUE(dialogs.log.empty());
 }
 
-TEST_F(BmprasterWindow, own_controls_stand_where_designed_and_tab_in_their_order)
+TEST_F(BmprasterWindow, ownControlsStandWhereDesignedAndTabInTheirOrder)
 {
     struct Placement
     {
@@ -110,7 +110,7 @@ TEST_F(BmprasterWindow, own_controls_stand_where_designed_and_tab_in_their_order
     EXPECT_EQ(window_tests::tabOrder(*form, form->Button1), expected);
 }
 
-TEST_F(BmprasterWindow, generate_by_clicks_fills_both_listings_and_changes_no_button)
+TEST_F(BmprasterWindow, generateByClicksFillsBothListingsAndChangesNoButton)
 {
     // The 4 x 2 bitmap 255 255 0 128 / 0 255 255 255, black deepest.
     QTemporaryDir folder;
@@ -144,7 +144,7 @@ TEST_F(BmprasterWindow, generate_by_clicks_fills_both_listings_and_changes_no_bu
     EXPECT_EQ(dialogs.log.size(), 1u); // the open dialog only
 }
 
-TEST_F(BmprasterWindow, leaving_edit1_before_a_load_ends_in_the_default_error_box)
+TEST_F(BmprasterWindow, leavingEdit1BeforeALoadEndsInTheDefaultErrorBox)
 {
     ASSERT_TRUE(window_tests::showActive(*form));
     QTest::mouseClick(form->Edit1, Qt::LeftButton);

@@ -43,7 +43,7 @@ protected:
     bmptrace::TForm1 &form;
 };
 
-TEST_F(BmptraceWindow, starts_with_usage_text_initial_fields_and_only_button1)
+TEST_F(BmptraceWindow, startsWithUsageTextInitialFieldsAndOnlyButton1)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Bmp / G-Code Trazor 2D v1.3 by XJQ"));
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("bmptrace"));
@@ -94,7 +94,7 @@ struct Placement
     QRect geometry;
 };
 
-TEST_F(BmptraceWindow, controls_stand_where_designed)
+TEST_F(BmptraceWindow, controlsStandWhereDesigned)
 {
     const Placement placements[] = {
         { "Edit1", form.Edit1, { 72, 56, 121, 21 } },
@@ -153,7 +153,7 @@ TEST_F(BmptraceWindow, controls_stand_where_designed)
     EXPECT_EQ(form.font().pointSize(), 8);
 }
 
-TEST_F(BmptraceWindow, tab_order_follows_the_design)
+TEST_F(BmptraceWindow, tabOrderFollowsTheDesign)
 {
     const std::vector<QWidget *> expected = { form.Button1, form.ListBox1, form.Edit1, form.Edit2,
         form.Button2, form.Button3, form.Edit3, form.Edit4, form.Edit5, form.Edit7, form.CheckBox1,
@@ -166,7 +166,7 @@ TEST_F(BmptraceWindow, tab_order_follows_the_design)
     EXPECT_EQ(QApplication::focusWidget(), form.ListBox1);
 }
 
-TEST_F(BmptraceWindow, leaving_edit1_runs_edit1change_and_return_does_not)
+TEST_F(BmptraceWindow, leavingEdit1RunsEdit1changeAndReturnDoesNot)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     QTest::mouseClick(form.Edit1, Qt::LeftButton);
@@ -196,7 +196,7 @@ TEST_F(BmptraceWindow, leaving_edit1_runs_edit1change_and_return_does_not)
     EXPECT_EQ(dialogs.log.size(), 2u);
 }
 
-TEST_F(BmptraceWindow, load_then_generate_by_clicks_leaves_button1_and_button3_on)
+TEST_F(BmptraceWindow, loadThenGenerateByClicksLeavesButton1AndButton3On)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -265,7 +265,7 @@ TEST_F(BmptraceWindow, load_then_generate_by_clicks_leaves_button1_and_button3_o
     EXPECT_EQ(dialogs.log.size(), 2u); // the open and the save dialog, no error
 }
 
-TEST_F(BmptraceWindow, a_click_on_a_disabled_button_runs_nothing)
+TEST_F(BmptraceWindow, aClickOnADisabledButtonRunsNothing)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     QTest::mouseClick(form.Button2, Qt::LeftButton);

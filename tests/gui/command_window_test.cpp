@@ -96,7 +96,7 @@ protected:
     bmptrace::TForm1 &form;
 };
 
-TEST_F(TraceCommand, the_status_disabled_buttons_and_preview_are_painted_before_the_scans)
+TEST_F(TraceCommand, theStatusDisabledButtonsAndPreviewArePaintedBeforeTheScans)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     makeCurrent(state.core, form, longWalkDrawing(200));
@@ -125,7 +125,7 @@ TEST_F(TraceCommand, the_status_disabled_buttons_and_preview_are_painted_before_
     EXPECT_EQ(form.Edit7->text(), QString::fromUtf8("Z mozgások száma: 1"));
 }
 
-TEST_F(TraceCommand, a_long_walk_paints_frames_as_it_goes_and_ends_as_before)
+TEST_F(TraceCommand, aLongWalkPaintsFramesAsItGoesAndEndsAsBefore)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     makeCurrent(state.core, form, longWalkDrawing(700));
@@ -174,7 +174,7 @@ void postKey(QWidget *widget, Qt::Key key, const QString &text)
             widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
-TEST_F(TraceCommand, input_made_during_a_walk_is_dropped_not_applied_after_it)
+TEST_F(TraceCommand, inputMadeDuringAWalkIsDroppedNotAppliedAfterIt)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     makeCurrent(state.core, form, longWalkDrawing(300));
@@ -207,7 +207,7 @@ TEST_F(TraceCommand, input_made_during_a_walk_is_dropped_not_applied_after_it)
     EXPECT_TRUE(form.CheckBox1->isChecked());
 }
 
-TEST_F(TraceCommand, a_command_shows_the_wait_cursor_while_it_runs_and_no_control_has_the_focus)
+TEST_F(TraceCommand, aCommandShowsTheWaitCursorWhileItRunsAndNoControlHasTheFocus)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     makeCurrent(state.core, form, longWalkDrawing(100));
@@ -224,7 +224,7 @@ TEST_F(TraceCommand, a_command_shows_the_wait_cursor_while_it_runs_and_no_contro
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(TraceCommand, after_a_walk_the_window_is_active_and_the_focus_moves_on_from_button2)
+TEST_F(TraceCommand, afterAWalkTheWindowIsActiveAndTheFocusMovesOnFromButton2)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     makeCurrent(state.core, form, longWalkDrawing(100));
@@ -246,7 +246,7 @@ TEST_F(TraceCommand, after_a_walk_the_window_is_active_and_the_focus_moves_on_fr
     EXPECT_EQ(QApplication::focusWidget(), form.Edit3);
 }
 
-TEST_F(TraceCommand, return_and_enter_click_a_focused_button)
+TEST_F(TraceCommand, returnAndEnterClickAFocusedButton)
 {
     ASSERT_TRUE(window_tests::showActive(form));
     form.Button1->setFocus();
@@ -273,7 +273,7 @@ TEST_F(TraceCommand, return_and_enter_click_a_focused_button)
     EXPECT_TRUE(form.Edit1->hasFocus());
 }
 
-TEST(RasterCommand, return_on_each_button_runs_its_handler_and_the_focus_stays)
+TEST(RasterCommand, returnOnEachButtonRunsItsHandlerAndTheFocusStays)
 {
     FakeDialogs dialogs;
     core::CoreState state;
@@ -301,7 +301,7 @@ TEST(RasterCommand, return_on_each_button_runs_its_handler_and_the_focus_stays)
 
 // Run only as the child of the test below: a close request of the main window comes in the
 // middle of a long walk; the program must end there, the walk unfinished.
-TEST(DISABLED_CloseDuringWalk, child)
+TEST(DISABLEDCloseDuringWalk, child)
 {
     FakeDialogs dialogs;
     bmptrace::TraceState state;
@@ -317,13 +317,13 @@ TEST(DISABLED_CloseDuringWalk, child)
     std::fflush(stdout);
 }
 
-TEST(CloseDuringWalk, ends_the_program_at_once)
+TEST(CloseDuringWalk, endsTheProgramAtOnce)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--gtest_also_run_disabled_tests"),
-                    QStringLiteral("--gtest_filter=DISABLED_CloseDuringWalk.child") });
+                    QStringLiteral("--gtest_filter=DISABLEDCloseDuringWalk.child") });
     ASSERT_TRUE(child.waitForFinished(60'000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

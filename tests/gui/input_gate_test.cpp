@@ -69,7 +69,7 @@ void sendKey(QWidget &widget, QEvent::Type type, bool autoRepeat = false)
     QApplication::sendEvent(&widget, &event);
 }
 
-TEST(input_gate, drops_input_while_closed_and_the_rest_of_a_gesture_begun_then)
+TEST(InputGate, dropsInputWhileClosedAndTheRestOfAGestureBegunThen)
 {
     Recorder widget;
     widget.resize(50, 50);
@@ -109,7 +109,7 @@ TEST(input_gate, drops_input_while_closed_and_the_rest_of_a_gesture_begun_then)
     EXPECT_EQ(widget.seen, expected);
 }
 
-TEST(input_gate, a_fresh_press_passes_when_the_release_of_a_dropped_one_was_lost)
+TEST(InputGate, aFreshPressPassesWhenTheReleaseOfADroppedOneWasLost)
 {
     Recorder widget;
     widget.show();
@@ -127,7 +127,7 @@ TEST(input_gate, a_fresh_press_passes_when_the_release_of_a_dropped_one_was_lost
     EXPECT_EQ(widget.seen, expected);
 }
 
-TEST(input_gate, a_close_request_while_closed_runs_the_callback_and_closes_nothing)
+TEST(InputGate, aCloseRequestWhileClosedRunsTheCallbackAndClosesNothing)
 {
     Recorder program; // closing it ends the program
     Recorder preview;

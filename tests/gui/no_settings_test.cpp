@@ -47,7 +47,7 @@ void cancelWhenShown()
     });
 }
 
-TEST(application_setup, a_file_dialog_leaves_no_file_under_home_or_the_configuration_folder)
+TEST(ApplicationSetup, aFileDialogLeavesNoFileUnderHomeOrTheConfigurationFolder)
 {
     ASSERT_TRUE(contents(g_home).isEmpty());
     platform::QtDialogs dialogs;
@@ -59,7 +59,7 @@ TEST(application_setup, a_file_dialog_leaves_no_file_under_home_or_the_configura
     EXPECT_EQ(contents(g_config).join(", ").toStdString(), "");
 }
 
-TEST(application_setup, qt_texts_are_hungarian_and_the_programs_texts_stay)
+TEST(ApplicationSetup, qtTextsAreHungarianAndTheProgramsTextsStay)
 {
     const auto dialog = platform::QtDialogs::makeOpenDialog("Bitmap file (*.bmp) | *.bmp", ".");
     EXPECT_EQ(dialog->labelText(QFileDialog::LookIn).toStdString(), "Keresés itt:");

@@ -29,7 +29,7 @@
 
 namespace {
 
-TEST(text_conversion, keeps_every_utf8_character_both_ways)
+TEST(TextConversion, keepsEveryUtf8CharacterBothWays)
 {
     const std::string text = "Legkisebb marófej átmérő: 0.66 mm";
     const QString converted = platform::toQString(text);
@@ -45,7 +45,7 @@ struct FilterCase
     const char *qtFilter;
 };
 
-TEST(file_filter, maps_description_and_pattern_to_qt_form)
+TEST(FileFilter, mapsDescriptionAndPatternToQtForm)
 {
     const FilterCase cases[] = {
         { "Bitmap file (*.bmp) | *.bmp", "Bitmap file (*.bmp)" }, // the pattern already named
@@ -68,7 +68,7 @@ struct CentringCase
     int offset;
 };
 
-TEST(centring, truncates_toward_zero)
+TEST(Centring, truncatesTowardZero)
 {
     const CentringCase cases[] = {
         { 1024, 469, 277 },
@@ -94,7 +94,7 @@ struct SeparatorCase
     char separator;
 };
 
-TEST(decimal_separator, takes_a_single_punctuation_character_else_the_point)
+TEST(DecimalSeparator, takesASinglePunctuationCharacterElseThePoint)
 {
     const SeparatorCase cases[] = {
         { ".", '.' },
@@ -116,7 +116,7 @@ TEST(decimal_separator, takes_a_single_punctuation_character_else_the_point)
     }
 }
 
-TEST(decimal_separator, reads_the_c_numeric_locale)
+TEST(DecimalSeparator, readsTheCNumericLocale)
 {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "C");
@@ -131,7 +131,7 @@ struct GuardedCase
     const char *logged; // nothing when empty
 };
 
-TEST(guarded, reports_an_escaping_error_in_the_default_box_titled_with_the_window)
+TEST(Guarded, reportsAnEscapingErrorInTheDefaultBoxTitledWithTheWindow)
 {
     const GuardedCase cases[] = {
         { "conversion", [] { throw core::ConvertError("'x' is not a valid integer value"); },
@@ -169,7 +169,7 @@ TEST(guarded, reports_an_escaping_error_in_the_default_box_titled_with_the_windo
     }
 }
 
-TEST(qt_dialogs, open_dialog_returns_any_typed_name_from_the_current_folder)
+TEST(QtDialogs, openDialogReturnsAnyTypedNameFromTheCurrentFolder)
 {
     const auto dialog = platform::QtDialogs::makeOpenDialog("Bitmap file (*.bmp) | *.bmp", ".");
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
@@ -207,7 +207,7 @@ QStringList offeredNames(QFileDialog &dialog, const QStringList &expected)
     return names;
 }
 
-TEST(qt_dialogs, open_dialog_offers_every_readable_image_first_in_any_case_then_bitmaps)
+TEST(QtDialogs, openDialogOffersEveryReadableImageFirstInAnyCaseThenBitmaps)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -231,7 +231,7 @@ TEST(qt_dialogs, open_dialog_offers_every_readable_image_first_in_any_case_then_
     EXPECT_EQ(offeredNames(*dialog, bitmaps), bitmaps);
 }
 
-TEST(qt_dialogs, save_dialog_adds_no_suffix_and_asks_nothing)
+TEST(QtDialogs, saveDialogAddsNoSuffixAndAsksNothing)
 {
     const auto dialog = platform::QtDialogs::makeSaveDialog("Txt file (*.txt) | *.txt", ".");
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -241,7 +241,7 @@ TEST(qt_dialogs, save_dialog_adds_no_suffix_and_asks_nothing)
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
 }
 
-TEST(qt_dialogs, boxes_have_their_icons_titles_and_buttons)
+TEST(QtDialogs, boxesHaveTheirIconsTitlesAndButtons)
 {
     const auto message = platform::QtDialogs::makeMessageBox("Title", "File read error !");
     EXPECT_EQ(message->icon(), QMessageBox::NoIcon);

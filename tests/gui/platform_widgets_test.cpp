@@ -29,7 +29,7 @@ struct GaugeStep
     bool percentChanged;
 };
 
-TEST(gauge, keeps_progress_within_its_range_and_shows_whole_percent)
+TEST(Gauge, keepsProgressWithinItsRangeAndShowsWholePercent)
 {
     const GaugeStep steps[] = {
         { GaugeStep::Progress, 40, 40, 100, "40%", true },
@@ -71,7 +71,7 @@ TEST(gauge, keeps_progress_within_its_range_and_shows_whole_percent)
     }
 }
 
-TEST(gauge, paints_a_blue_bar_as_long_as_the_percentage_on_white_inside_a_border)
+TEST(Gauge, paintsABlueBarAsLongAsThePercentageOnWhiteInsideABorder)
 {
     platform::Gauge gauge;
     gauge.resize(102, 25); // a 100-pixel inside: one pixel per percent
@@ -109,7 +109,7 @@ struct ModelSignals
     int resets = 0;
 };
 
-TEST(listing_view, holds_a_million_lines_and_announces_them_in_one_batch)
+TEST(ListingView, holdsAMillionLinesAndAnnouncesThemInOneBatch)
 {
     constexpr int lines = 1'000'000;
     platform::ListingView view;
@@ -152,7 +152,7 @@ int pageRows(const platform::ListingView &view)
     return view.viewport()->height() / platform::ListingView::designedItemHeight;
 }
 
-TEST(listing_view, paced_repaint_selects_the_last_of_a_million_lines_and_scrolls_it_into_view)
+TEST(ListingView, pacedRepaintSelectsTheLastOfAMillionLinesAndScrollsItIntoView)
 {
     constexpr int lines = 1'000'000;
     platform::ListingView view;
@@ -183,7 +183,7 @@ TEST(listing_view, paced_repaint_selects_the_last_of_a_million_lines_and_scrolls
     EXPECT_TRUE(onView(view, view.visualRect(view.currentIndex())));
 }
 
-TEST(listing_view, rows_lie_thirteen_pixels_apart_from_the_top_row_on_view)
+TEST(ListingView, rowsLieThirteenPixelsApartFromTheTopRowOnView)
 {
     platform::ListingView view;
     view.resize(193, 97);
@@ -255,7 +255,7 @@ private:
     int m_rows;
 };
 
-TEST(listing_view, reaches_the_last_of_the_most_rows_asking_only_for_the_rows_on_view)
+TEST(ListingView, reachesTheLastOfTheMostRowsAskingOnlyForTheRowsOnView)
 {
     constexpr int rows = std::numeric_limits<int>::max(); // 13 pixels each: past an int of pixels
     CountingModel model(rows);
@@ -282,7 +282,7 @@ TEST(listing_view, reaches_the_last_of_the_most_rows_asking_only_for_the_rows_on
     EXPECT_LT(model.indexCalls, 100);
 }
 
-TEST(listing_view, a_click_selects_the_row_under_the_pointer_and_keys_move_the_selection)
+TEST(ListingView, aClickSelectsTheRowUnderThePointerAndKeysMoveTheSelection)
 {
     constexpr int lines = 100;
     platform::ListingView view;
@@ -325,7 +325,7 @@ TEST(listing_view, a_click_selects_the_row_under_the_pointer_and_keys_move_the_s
     }
 }
 
-TEST(listing_view, typing_selects_the_next_line_beginning_with_the_letters_typed)
+TEST(ListingView, typingSelectsTheNextLineBeginningWithTheLettersTyped)
 {
     platform::ListingView view;
     view.resize(193, 97);
@@ -357,7 +357,7 @@ TEST(listing_view, typing_selects_the_next_line_beginning_with_the_letters_typed
     EXPECT_EQ(view.currentIndex().row(), 6);
 }
 
-TEST(listing_view, paints_the_selected_row_in_the_highlight_colour)
+TEST(ListingView, paintsTheSelectedRowInTheHighlightColour)
 {
     platform::ListingView view;
     view.resize(193, 97);
@@ -375,7 +375,7 @@ TEST(listing_view, paints_the_selected_row_in_the_highlight_colour)
     EXPECT_EQ(QColor(image.pixel(x, 3 * 13 + 6)), view.palette().color(group, QPalette::Base));
 }
 
-TEST(listing_view, a_line_wider_than_the_view_scrolls_sideways_until_the_lines_are_cleared)
+TEST(ListingView, aLineWiderThanTheViewScrollsSidewaysUntilTheLinesAreCleared)
 {
     platform::ListingView view;
     view.resize(193, 97);
@@ -416,7 +416,7 @@ struct CountingTarget : platform::PacedTarget
     int repaints = 0;
 };
 
-TEST(repaint_pacer, repaints_at_once_then_marks_until_the_next_frame_or_the_flush)
+TEST(RepaintPacer, repaintsAtOnceThenMarksUntilTheNextFrameOrTheFlush)
 {
     // A frame of an hour: within the test no second frame comes.
     platform::RepaintPacer pacer(3'600'000'000'000);

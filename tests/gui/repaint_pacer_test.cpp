@@ -41,7 +41,7 @@ const PacingCase pacingCases[] = {
     { "a frame costing 150 ms comes right after the last one", 150 * ms, 100 * ms, 150 * ms },
 };
 
-TEST(repaint_pacer, frames_follow_their_cost_and_never_wait_beyond_100_ms)
+TEST(RepaintPacer, framesFollowTheirCostAndNeverWaitBeyond100Ms)
 {
     for (const PacingCase &c : pacingCases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +66,7 @@ TEST(repaint_pacer, frames_follow_their_cost_and_never_wait_beyond_100_ms)
     }
 }
 
-TEST(repaint_pacer, a_frame_runs_the_pump_after_the_repaints_and_a_request_during_it_waits)
+TEST(RepaintPacer, aFrameRunsThePumpAfterTheRepaintsAndARequestDuringItWaits)
 {
     std::int64_t clock = 0;
     platform::RepaintPacer pacer(16 * ms, [&clock] { return clock; });

@@ -15,7 +15,7 @@ std::string inCurrentFolder(const std::string &name)
     return QDir::currentPath().toStdString() + "/" + name;
 }
 
-TEST(scenario_dialogs, returns_the_full_path_and_shows_the_answer_as_written)
+TEST(ScenarioDialogs, returnsTheFullPathAndShowsTheAnswerAsWritten)
 {
     std::ostringstream out;
     scenario::ScenarioDialogs dialogs(out);
@@ -31,7 +31,7 @@ TEST(scenario_dialogs, returns_the_full_path_and_shows_the_answer_as_written)
     EXPECT_TRUE(dialogs.unusedAnswers().empty());
 }
 
-TEST(scenario_dialogs, answers_cancel_and_no_when_nothing_is_queued)
+TEST(ScenarioDialogs, answersCancelAndNoWhenNothingIsQueued)
 {
     std::ostringstream out;
     scenario::ScenarioDialogs dialogs(out);
@@ -47,7 +47,7 @@ TEST(scenario_dialogs, answers_cancel_and_no_when_nothing_is_queued)
             "warning text=\"The file /w/a.txt already exists. Overwite?\" -> no (no answer)\n");
 }
 
-TEST(scenario_dialogs, each_kind_has_its_own_queue_first_in_first_out)
+TEST(ScenarioDialogs, eachKindHasItsOwnQueueFirstInFirstOut)
 {
     std::ostringstream out;
     scenario::ScenarioDialogs dialogs(out);
@@ -63,7 +63,7 @@ TEST(scenario_dialogs, each_kind_has_its_own_queue_first_in_first_out)
     EXPECT_EQ(dialogs.unusedAnswers(), (std::vector<int>{ 5, 6 }));
 }
 
-TEST(scenario_dialogs, boxes_show_their_texts_quoted)
+TEST(ScenarioDialogs, boxesShowTheirTextsQuoted)
 {
     std::ostringstream out;
     scenario::ScenarioDialogs dialogs(out);

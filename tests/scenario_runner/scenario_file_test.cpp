@@ -46,7 +46,7 @@ const ActionCase actionCases[] = {
     { "program bmpraster\nprint ListBox2", ActionKind::Print, "ListBox2", "", false, false },
 };
 
-TEST(scenario_file, reads_each_kind_of_action)
+TEST(ScenarioFile, readsEachKindOfAction)
 {
     for (const ActionCase &c : actionCases) {
         SCOPED_TRACE(c.file);
@@ -68,7 +68,7 @@ TEST(scenario_file, reads_each_kind_of_action)
     }
 }
 
-TEST(scenario_file, skips_comments_and_empty_lines_and_the_cr_of_crlf)
+TEST(ScenarioFile, skipsCommentsAndEmptyLinesAndTheCrOfCrlf)
 {
     const auto parsed =
             scenario::parseScenario("# a comment\r\n\r\nprogram bmpraster\r\n\ndump\r\n#\n");
@@ -81,7 +81,7 @@ TEST(scenario_file, skips_comments_and_empty_lines_and_the_cr_of_crlf)
     EXPECT_EQ(parsed.actions[1].line, 5);
 }
 
-TEST(scenario_file, keeps_the_typed_text_without_the_cr)
+TEST(ScenarioFile, keepsTheTypedTextWithoutTheCr)
 {
     const auto parsed = scenario::parseScenario("program bmptrace\r\ntype Edit1 1,5 \r\n");
     ASSERT_EQ(parsed.actions.size(), 2u);
@@ -125,7 +125,7 @@ const MalformedCase malformedCases[] = {
     { "program bmptrace\ndump\nDump", 3 },
 };
 
-TEST(scenario_file, names_the_first_malformed_line)
+TEST(ScenarioFile, namesTheFirstMalformedLine)
 {
     for (const MalformedCase &c : malformedCases) {
         SCOPED_TRACE(c.file);
@@ -135,7 +135,7 @@ TEST(scenario_file, names_the_first_malformed_line)
     }
 }
 
-TEST(scenario_file, a_file_without_actions_names_no_program)
+TEST(ScenarioFile, aFileWithoutActionsNamesNoProgram)
 {
     for (const char *file : { "", "\n\n", "# nothing here\n" }) {
         SCOPED_TRACE(file);
@@ -145,7 +145,7 @@ TEST(scenario_file, a_file_without_actions_names_no_program)
     }
 }
 
-TEST(scenario_file, quotes_with_backslash_escapes)
+TEST(ScenarioFile, quotesWithBackslashEscapes)
 {
     EXPECT_EQ(scenario::quoted(""), "\"\"");
     EXPECT_EQ(scenario::quoted("Z mozgások száma: 1"), "\"Z mozgások száma: 1\"");
