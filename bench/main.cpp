@@ -177,17 +177,16 @@ int main(int argc, char **argv)
             continue;
         const std::string program = scratchFile("view-" + std::to_string(size) + ".txt");
         const std::string name = "view bmpraster " + std::to_string(size) + "² drawing";
-        bench::runCase(name + ", write the program", [&] {
-            return bench::writeRasterProgram(bench::lineDrawing(size, 1000), program);
-        });
-        bench::runCase(name + ", open to first picture",
-                [&] { return bench::viewProgram(program); });
+        bench::runCase(name + ", write the program",
+                [&] { return bench::writeRasterProgram(bench::lineDrawing(size, 1000), program); });
+        bench::runCase(
+                name + ", open to first picture", [&] { return bench::viewProgram(program); });
         std::remove(program.c_str());
     }
     std::printf("# frames through the windows (offscreen): click to first frame, longest gap\n");
     bench::runCase("frames bmpraster 4000² noise",
             [&] { return bench::rasterWindowFrames(bench::noise(4000), savePath); });
-    for (int size : {4000, 8000}) {
+    for (int size : { 4000, 8000 }) {
         const std::string name = "frames bmptrace " + std::to_string(size) + "² 5000 strokes";
         bench::runCase(name,
                 [&] { return bench::traceWindowFrames(bench::lineDrawing(size, 5000), savePath); });

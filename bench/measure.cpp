@@ -123,7 +123,7 @@ Figures runCase(const std::string &name, const std::function<Outcome()> &body)
                 100.0 * static_cast<double>(estimate - commandPeak) / commandPeak);
     }
     std::fflush(stdout);
-    return {true, seconds, lines, perLine};
+    return { true, seconds, lines, perLine };
 }
 
 } // namespace bench

@@ -26,8 +26,8 @@ core::Bitmap gradient(int size)
     core::Bitmap bitmap(size, size);
     for (int row = 0; row < size; ++row)
         for (int column = 0; column < size; ++column)
-            bitmap.setColour(column, row,
-                    core::greyColour(255 - (255 * (row + column)) / (2 * size - 2)));
+            bitmap.setColour(
+                    column, row, core::greyColour(255 - (255 * (row + column)) / (2 * size - 2)));
     return bitmap;
 }
 

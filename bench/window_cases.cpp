@@ -31,7 +31,7 @@ QApplication &application()
 {
     static int argc = 1;
     static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication instance(argc, argv);
     return instance;
@@ -144,8 +144,8 @@ Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &
     const double seconds = now() - start;
     const long long program = form->ListBox1->count();
     const long long saved = form->ListBox2->count();
-    return {seconds, program + saved, fixedBytes,
-        std::to_string(program) + " generated, " + std::to_string(saved) + " saved"};
+    return { seconds, program + saved, fixedBytes,
+        std::to_string(program) + " generated, " + std::to_string(saved) + " saved" };
 }
 
 Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
@@ -165,8 +165,8 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
     windows.form1->Button3->click();
     const double seconds = now() - start;
     // The preview holds a copy of the bitmap.
-    return {seconds, windows.form1->ListBox1->count(), fixedBytes + bitmapBytes(state.core.bitmap),
-        windows.form1->Edit7->text().toStdString()};
+    return { seconds, windows.form1->ListBox1->count(), fixedBytes + bitmapBytes(state.core.bitmap),
+        windows.form1->Edit7->text().toStdString() };
 }
 
 Outcome rasterWindowFrames(const core::Bitmap &bitmap, const std::string &savePath)
@@ -186,8 +186,8 @@ Outcome rasterWindowFrames(const core::Bitmap &bitmap, const std::string &savePa
     const double start = now();
     form->Button2->click();
     const double end = now();
-    return {end - start, form->ListBox1->count() + form->ListBox2->count(), 0,
-        recorder.figures(start, end) + ", " + ratioNote(end - start, headless)};
+    return { end - start, form->ListBox1->count() + form->ListBox2->count(), 0,
+        recorder.figures(start, end) + ", " + ratioNote(end - start, headless) };
 }
 
 Outcome traceWindowFrames(const core::Bitmap &bitmap, const std::string &savePath)
@@ -201,15 +201,14 @@ Outcome traceWindowFrames(const core::Bitmap &bitmap, const std::string &savePat
     QCoreApplication::processEvents();
     core::adoptBitmap(*windows.form1, state.core, bitmap, true);
     QLineEdit *status = windows.form1->Edit7;
-    FrameRecorder recorder([status](QObject *watched) {
-        return watched == status && !status->text().isEmpty();
-    });
+    FrameRecorder recorder(
+            [status](QObject *watched) { return watched == status && !status->text().isEmpty(); });
 
     const double start = now();
     windows.form1->Button2->click();
     const double end = now();
-    return {end - start, windows.form1->ListBox1->count(), 0,
-        recorder.figures(start, end) + ", " + ratioNote(end - start, headless)};
+    return { end - start, windows.form1->ListBox1->count(), 0,
+        recorder.figures(start, end) + ", " + ratioNote(end - start, headless) };
 }
 
 Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &savePath)

@@ -275,8 +275,8 @@ bool followPixels(const core::FormPort &form, const core::CoreState &state, List
                 } else {
                     if (!cutDepth)
                         return false;
-                    const auto factor =
-                            static_cast<std::size_t>(blackDeepest ? backgroundValue - grey + 1 : grey);
+                    const auto factor = static_cast<std::size_t>(
+                            blackDeepest ? backgroundValue - grey + 1 : grey);
                     listings.line(depthLengths[factor] + 1 + position, depthKinds[factor]);
                 }
             }
@@ -331,7 +331,8 @@ bool followPixels(const core::FormPort &form, const core::CoreState &state, List
                     break;
             }
             const auto grey = static_cast<std::size_t>(core::redOf(*pixel));
-            const auto column = static_cast<std::size_t>(pixel - (pixels + static_cast<std::size_t>(row) * width));
+            const auto column = static_cast<std::size_t>(
+                    pixel - (pixels + static_cast<std::size_t>(row) * width));
             const std::uint64_t xLength = exact ? xLengths[column] : xBound;
             const std::uint64_t position = xLength + 1 + yLength;
             // The program listing is counted below; here only the optimised one.
@@ -362,8 +363,7 @@ bool followPixels(const core::FormPort &form, const core::CoreState &state, List
         pixelLines.lines += count[grey] * greys[grey].lines;
         pixelLines.text += count[grey] * greys[grey].text;
         // At most: the longest position words with the longest word of this grey.
-        pixelLines.longest =
-                std::max(pixelLines.longest, greys[grey].longest + longestPosition);
+        pixelLines.longest = std::max(pixelLines.longest, greys[grey].longest + longestPosition);
     }
     pixelLines.text += positionText;
     listings.addPixelLines(pixelLines);

@@ -13,9 +13,8 @@ class Preview
 public:
     virtual ~Preview() = default;
     // Outer size, caption and position of the window, then made visible.
-    virtual void show(int outerWidth, int outerHeight, const std::string &caption, int left,
-            int top)
-            = 0;
+    virtual void show(
+            int outerWidth, int outerHeight, const std::string &caption, int left, int top) = 0;
     // Draws the bitmap 1:1 with its top-left corner at the canvas's.
     virtual void draw(const core::Bitmap &bitmap) = 0;
     virtual void paint(int column, int row, core::Colour colour) = 0;

@@ -88,7 +88,8 @@ void TForm2::draw(const core::Bitmap &bitmap)
     }
     m_source = &bitmap;
     m_tileColumns = static_cast<std::size_t>((bitmap.width() + tileSide - 1) / tileSide);
-    const std::size_t tileRows = static_cast<std::size_t>((bitmap.height() + tileSide - 1) / tileSide);
+    const std::size_t tileRows =
+            static_cast<std::size_t>((bitmap.height() + tileSide - 1) / tileSide);
     m_copied.assign(m_tileColumns * tileRows, 0);
     // Nothing else writes to the canvas (canvas() gives it read-only), so its pixels stay where
     // bits() finds them until the next draw.

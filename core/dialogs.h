@@ -16,12 +16,12 @@ public:
     // Open-file dialog with a filter such as "Bitmap file (*.bmp) | *.bmp", the initial folder
     // and an empty name box. A typed name of a missing file is returned as chosen. The full
     // path (UTF-8), or nothing when cancelled.
-    virtual std::optional<std::string> openFile(std::string_view filter, std::string_view folder)
-            = 0;
+    virtual std::optional<std::string> openFile(
+            std::string_view filter, std::string_view folder) = 0;
 
     // Save-file dialog: no default suffix, no question about existing files.
-    virtual std::optional<std::string> saveFile(std::string_view filter, std::string_view folder)
-            = 0;
+    virtual std::optional<std::string> saveFile(
+            std::string_view filter, std::string_view folder) = 0;
 
     // A message box with one OK button and no icon.
     virtual void message(std::string_view title, std::string_view text) = 0;

@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const fuzzing::Report report = fuzzing::loadAndGenerate(std::span(data, size), &platform::imageDecoder());
+    const fuzzing::Report report =
+            fuzzing::loadAndGenerate(std::span(data, size), &platform::imageDecoder());
     if (!report.faults.empty()) {
         for (const std::string &fault : report.faults)
             std::fprintf(stderr, "%dx%d: %s\n", report.width, report.height, fault.c_str());

@@ -4,8 +4,8 @@ namespace testing_support {
 
 const char *name(core::Field field)
 {
-    static const char *const names[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6",
-        "Edit7"};
+    static const char *const names[] = { "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6",
+        "Edit7" };
     return names[static_cast<int>(field)];
 }
 
@@ -16,14 +16,11 @@ const char *name(core::ListBox listBox)
 
 const char *name(core::Button button)
 {
-    static const char *const names[] = {"Button1", "Button2", "Button3"};
+    static const char *const names[] = { "Button1", "Button2", "Button3" };
     return names[static_cast<int>(button)];
 }
 
-FakeForm::FakeForm()
-    : m_texts {"100", "100", "0.3", "2", "120", "1", ""}
-{
-}
+FakeForm::FakeForm() : m_texts{ "100", "100", "0.3", "2", "120", "1", "" } { }
 
 std::string FakeForm::text(core::Field field) const
 {

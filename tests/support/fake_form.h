@@ -38,10 +38,7 @@ public:
     // Test set-up and inspection; these are not logged.
     void set(core::Field field, const std::string &text) { m_texts[index(field)] = text; }
     void tick(core::Box box, bool on) { m_boxes[static_cast<int>(box)] = on; }
-    bool enabled(core::Button button) const override
-    {
-        return m_buttons[static_cast<int>(button)];
-    }
+    bool enabled(core::Button button) const override { return m_buttons[static_cast<int>(button)]; }
     void setButton(core::Button button, bool on) { m_buttons[static_cast<int>(button)] = on; }
     std::vector<std::string> items(core::ListBox listBox) const;
     const core::GaugeState &gauge() const { return m_gauge; }
@@ -54,10 +51,10 @@ private:
     static int index(core::Field field) { return static_cast<int>(field); }
 
     std::array<std::string, 7> m_texts;
-    std::array<bool, 2> m_boxes {false, false};
-    std::array<bool, 3> m_buttons {true, true, true};
+    std::array<bool, 2> m_boxes{ false, false };
+    std::array<bool, 3> m_buttons{ true, true, true };
     std::array<core::Listing, 2> m_listings;
-    std::array<int, 2> m_refreshes {0, 0};
+    std::array<int, 2> m_refreshes{ 0, 0 };
     core::GaugeState m_gauge;
 };
 
