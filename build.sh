@@ -6,6 +6,7 @@
 #   ./build.sh bench                      the benchmark (prints figures, passes or fails nothing)
 #   ./build.sh fuzz [SECONDS]             the libFuzzer targets (clang), 60 s each by default
 #   ./build.sh package [--check]          the Debian package (with --check: validated, lintian)
+#   ./build.sh format-check               fails when a source file differs from .clang-format
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -129,8 +130,14 @@ package)
         "$root/packaging/check-package" "$root/build" "$deb"
     fi
     ;;
-*)
-    sed -n '2,9p' "$0" >&2
+format-check)
+    install_missing clang-format
+    cd "$root"
+    # --dry-run -Werror names every file clang-format would change and fails for it.
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+    echo "format-check: every source file is as .clang-format writes it"
+    ;;
+*) '2,9p' "$0" >&2
     exit 2
     ;;
 esac
