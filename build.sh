@@ -137,7 +137,8 @@ format-check)
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
     echo "format-check: every source file is as .clang-format writes it"
     ;;
-*) '2,9p' "$0" >&2
+*)
+    sed -n '2,10p' "$0" >&2
     exit 2
     ;;
 esac
