@@ -1,7 +1,7 @@
 #include "headless_form.h"
 
 #include "core/work_area.h"
-#include "platform/form_texts.h"
+#include "forms/form_texts.h"
 
 #include <utility>
 
@@ -23,9 +23,9 @@ int index(core::ListBox listBox)
 
 // The initial texts are the windows' own (a header of plain texts, no toolkit behind it).
 HeadlessForm::HeadlessForm()
-    : m_texts{ platform::texts::initialWidth, platform::texts::initialHeight,
-          platform::texts::initialCutDepth, platform::texts::initialTravelHeight,
-          platform::texts::initialFeedRate, platform::texts::initialCutterDiameter, "" }
+    : m_texts{ forms::texts::initialWidth, forms::texts::initialHeight,
+          forms::texts::initialCutDepth, forms::texts::initialTravelHeight,
+          forms::texts::initialFeedRate, forms::texts::initialCutterDiameter, "" }
 {
 }
 

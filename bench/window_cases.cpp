@@ -135,7 +135,7 @@ Outcome rasterWindow(core::Bitmap bitmap, bool blackDeepest, const std::string &
     // The application and its empty window are there whatever the listing holds.
     const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
     // What a load leaves behind (the load's own step), without reading a file.
-    core::adoptBitmap(*form, state, std::move(bitmap), false);
+    core::adoptBitmap(form->port(), state, std::move(bitmap), false);
     form->CheckBox2->setChecked(blackDeepest);
 
     const double start = now();
@@ -158,7 +158,7 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
     const long long fixedBytes = bitmapBytes(bitmap) + (residentBytes() - beforeWindows);
-    core::adoptBitmap(*windows.form1, state.core, std::move(bitmap), true);
+    core::adoptBitmap(windows.form1->port(), state.core, std::move(bitmap), true);
 
     const double start = now();
     windows.form1->Button2->click();
@@ -178,7 +178,7 @@ Outcome rasterWindowFrames(const core::Bitmap &bitmap, const std::string &savePa
     const auto form = bmpraster::createWindow(state, dialogs);
     form->show();
     QCoreApplication::processEvents();
-    core::adoptBitmap(*form, state, bitmap, false);
+    core::adoptBitmap(form->port(), state, bitmap, false);
     platform::Gauge *gauge = form->Gauge1;
     FrameRecorder recorder(
             [gauge](QObject *watched) { return watched == gauge && gauge->percent() > 0; });
@@ -199,7 +199,7 @@ Outcome traceWindowFrames(const core::Bitmap &bitmap, const std::string &savePat
     const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
     windows.form1->show();
     QCoreApplication::processEvents();
-    core::adoptBitmap(*windows.form1, state.core, bitmap, true);
+    core::adoptBitmap(windows.form1->port(), state.core, bitmap, true);
     QLineEdit *status = windows.form1->Edit7;
     FrameRecorder recorder(
             [status](QObject *watched) { return watched == status && !status->text().isEmpty(); });

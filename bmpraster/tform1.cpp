@@ -6,8 +6,8 @@
 #include "core/loading.h"
 #include "core/saving.h"
 #include "core/work_area.h"
-#include "platform/file_drop.h"
-#include "platform/form_texts.h"
+#include "forms/file_drop.h"
+#include "forms/form_texts.h"
 #include "platform/program_view.h"
 #include "platform/program_view_texts.h"
 #include "platform/text.h"
@@ -26,9 +26,9 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     // both windows share are made by MainForm. Label13 and Label14 trade places and roles with
     // those of bmptrace.
     Label12 = makeBanner(texts::banner, 96, 8);
-    Label14 = makeLabel(platform::texts::cutterDiameterCaption, 8, 178);
-    Edit6 = makeEdit(platform::texts::initialCutterDiameter, 88, 176, 105, 21);
-    Label13 = makeLabel(platform::texts::millimetres, 200, 178);
+    Label14 = makeLabel(forms::texts::cutterDiameterCaption, 8, 178);
+    Edit6 = makeEdit(forms::texts::initialCutterDiameter, 88, 176, 105, 21);
+    Label13 = makeLabel(forms::texts::millimetres, 200, 178);
     CheckBox2 = makeCheckBox(texts::blackDeepestCaption, 256, 176, 129, 17);
     Label11 = makeLabel(texts::listingsCaption, 256, 58);
     ListBox1 = makeListing(256, 72, 193, 33);
@@ -43,7 +43,7 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); }, [this] { Button3Click(); },
             [this] { Edit1Change(); }, [this] { FormCreate(); } });
     // A file dropped onto the window loads as if it had been chosen in the open dialog.
-    platform::acceptFileDrops(*this, [this](const std::string &path) { openFile(path); });
+    forms::acceptFileDrops(*this, [this](const std::string &path) { openFile(path); });
 }
 
 void TForm1::FormCreate()
@@ -51,12 +51,12 @@ void TForm1::FormCreate()
     setWindowTitle(platform::toQString(texts::windowTitle));
     centreOnPrimaryScreen();
     for (const char *line : texts::usage)
-        append(core::ListBox::ListBox1, line);
+        port().append(core::ListBox::ListBox1, line);
 }
 
 void TForm1::LoadGerber()
 {
-    core::loadBitmap(*this, dialogs(), m_state, texts::windowTitle, false);
+    core::loadBitmap(port(), dialogs(), m_state, texts::windowTitle, false);
 }
 
 void TForm1::Button1Click()
@@ -67,23 +67,23 @@ void TForm1::Button1Click()
 void TForm1::openFile(const std::string &path)
 {
     runHandler([this, &path] {
-        core::loadBitmapFile(*this, dialogs(), m_state, path, texts::windowTitle, false);
+        core::loadBitmapFile(port(), dialogs(), m_state, path, texts::windowTitle, false);
     });
 }
 
 void TForm1::Button2Click()
 {
-    generate(*this, dialogs(), m_state);
+    generate(port(), dialogs(), m_state);
 }
 
 void TForm1::Edit1Change()
 {
-    core::recomputeHeight(*this, m_state);
+    core::recomputeHeight(port(), m_state);
 }
 
 void TForm1::Button3Click()
 {
-    core::saveProgram(*this, dialogs(), core::ListBox::ListBox2, false);
+    core::saveProgram(port(), dialogs(), core::ListBox::ListBox2, false);
 }
 
 } // namespace bmpraster

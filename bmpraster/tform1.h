@@ -2,7 +2,7 @@
 
 #include "core/core_state.h"
 #include "core/dialogs.h"
-#include "platform/main_form.h"
+#include "forms/main_form.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ namespace bmpraster {
 // The main window Form1 of bmpraster: the work-area fields, the depth option, the three
 // buttons that open, generate and save, the program listing beside the optimised listing that
 // is saved, the status field and the gauge. No button is ever disabled.
-class TForm1 : public platform::MainForm
+class TForm1 : public forms::MainForm
 {
     Q_OBJECT
 

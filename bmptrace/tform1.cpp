@@ -7,8 +7,8 @@
 #include "core/loading.h"
 #include "core/saving.h"
 #include "core/work_area.h"
-#include "platform/file_drop.h"
-#include "platform/form_texts.h"
+#include "forms/file_drop.h"
+#include "forms/form_texts.h"
 #include "platform/program_view.h"
 #include "platform/program_view_texts.h"
 #include "platform/text.h"
@@ -30,9 +30,9 @@ TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     Label12 = makeBanner(texts::banner, 72, 8);
     CheckBox1 = makeCheckBox(texts::diagonalCaption, 24, 176, 105, 17);
     CheckBox2 = makeCheckBox(texts::directionCaption, 152, 176, 97, 17);
-    Label13 = makeLabel(platform::texts::cutterDiameterCaption, 248, 178);
-    Edit6 = makeEdit(platform::texts::initialCutterDiameter, 328, 176, 89, 21);
-    Label14 = makeLabel(platform::texts::millimetres, 424, 178);
+    Label13 = makeLabel(forms::texts::cutterDiameterCaption, 248, 178);
+    Edit6 = makeEdit(forms::texts::initialCutterDiameter, 328, 176, 89, 21);
+    Label14 = makeLabel(forms::texts::millimetres, 424, 178);
     Label11 = makeLabel(texts::listingCaption, 256, 58);
     ListBox1 = makeListing(256, 72, 193, 97);
     attach({ Edit6, CheckBox1, CheckBox2, ListBox1, nullptr });
@@ -44,7 +44,7 @@ TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     bindEvents({ [this] { Button1Click(); }, [this] { Button2Click(); }, [this] { Button3Click(); },
             [this] { Edit1Change(); }, [this] { FormCreate(); } });
     // A file dropped onto the window loads as if it had been chosen in the open dialog.
-    platform::acceptFileDrops(*this, [this](const std::string &path) { openFile(path); });
+    forms::acceptFileDrops(*this, [this](const std::string &path) { openFile(path); });
 }
 
 void TForm1::setPreviewWindow(TForm2 *form2)
@@ -59,14 +59,14 @@ void TForm1::FormCreate()
     setWindowTitle(platform::toQString(texts::windowTitle));
     centreOnPrimaryScreen();
     for (const char *line : texts::usage)
-        append(core::ListBox::ListBox1, line);
-    setEnabled(core::Button::Button2, false);
-    setEnabled(core::Button::Button3, false);
+        port().append(core::ListBox::ListBox1, line);
+    port().setEnabled(core::Button::Button2, false);
+    port().setEnabled(core::Button::Button3, false);
 }
 
 void TForm1::LoadGerber()
 {
-    core::loadBitmap(*this, dialogs(), m_state.core, texts::windowTitle, true);
+    core::loadBitmap(port(), dialogs(), m_state.core, texts::windowTitle, true);
 }
 
 void TForm1::Button1Click()
@@ -77,7 +77,7 @@ void TForm1::Button1Click()
 void TForm1::openFile(const std::string &path)
 {
     runHandler([this, &path] {
-        core::loadBitmapFile(*this, dialogs(), m_state.core, path, texts::windowTitle, true);
+        core::loadBitmapFile(port(), dialogs(), m_state.core, path, texts::windowTitle, true);
     });
 }
 
@@ -86,17 +86,17 @@ void TForm1::Button2Click()
     if (!m_form2)
         throw std::logic_error("the preview window has not been created");
     Form2Preview preview(*m_form2, pacer());
-    generatePath(*this, preview, m_state);
+    generatePath(port(), preview, m_state);
 }
 
 void TForm1::Edit1Change()
 {
-    core::recomputeHeight(*this, m_state.core);
+    core::recomputeHeight(port(), m_state.core);
 }
 
 void TForm1::Button3Click()
 {
-    core::saveProgram(*this, dialogs(), core::ListBox::ListBox1, true);
+    core::saveProgram(port(), dialogs(), core::ListBox::ListBox1, true);
 }
 
 } // namespace bmptrace

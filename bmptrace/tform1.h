@@ -3,7 +3,7 @@
 #include "trace_state.h"
 
 #include "core/dialogs.h"
-#include "platform/main_form.h"
+#include "forms/main_form.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ class TForm2;
 // The main window Form1 of bmptrace: the work-area fields, the two path options, the three
 // buttons that open, generate and save, the program listing, the status field and the gauge.
 // Each handler hands its work to the core and the path walk.
-class TForm1 : public platform::MainForm
+class TForm1 : public forms::MainForm
 {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #include "tform2.h"
 
-#include "platform/fonts.h"
-#include "platform/main_form.h"
+#include "forms/fonts.h"
+#include "forms/main_form.h"
 #include "platform/text.h"
 
 #include <QGuiApplication>
@@ -20,8 +20,8 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
 {
     // As designed: 145 x 84 at 411, 200, caption "Form2", the main window's font, hidden.
     setWindowTitle(QStringLiteral("Form2"));
-    setFont(platform::formFont());
-    resize(QSize(145, 84) - platform::MainForm::designedFrame);
+    setFont(forms::formFont());
+    resize(QSize(145, 84) - forms::MainForm::designedFrame);
     move(411, 200);
     // Closing the main window ends the program even while the preview is shown, and showing
     // the preview leaves the keyboard with the main window: the preview never takes the focus.

@@ -2,7 +2,7 @@
 
 #include "command_line.h"
 #include "conversion_state.h"
-#include "form_texts.h"
+#include "forms/form_texts.h"
 #include "text.h"
 
 #include "batch/runner.h"
@@ -70,7 +70,8 @@ QList<QCommandLineOption> conversionOptions(const batch::Program &program)
         { convertName,
                 QStringLiteral("convert every IN without a window (no display needed) and save "
                                "what \"%1\" saves: %2 --convert IN... [options]")
-                        .arg(toQString(texts::saveButton), QCoreApplication::applicationName()) },
+                        .arg(toQString(forms::texts::saveButton),
+                                QCoreApplication::applicationName()) },
         { { QStringLiteral("o"), outputName },
                 QStringLiteral("with --convert and one IN: write the program to FILE as named (no "
                                "\".txt\" appended); - for standard output"),
@@ -89,26 +90,27 @@ QList<QCommandLineOption> conversionOptions(const batch::Program &program)
         { { QStringLiteral("q"), quietName },
                 QStringLiteral("with --convert: no progress lines (errors are still shown)") },
         { widthName,
-                fieldHelp(texts::widthCaption, QStringLiteral("work width, mm"),
+                fieldHelp(forms::texts::widthCaption, QStringLiteral("work width, mm"),
                         QStringLiteral("the image's width in pixels when not given; the height "
                                        "\"%1\" follows from the proportions")
-                                .arg(toQString(texts::heightCaption))),
+                                .arg(toQString(forms::texts::heightCaption))),
                 QStringLiteral("MM") },
         { depthName,
-                fieldHelp(texts::cutDepthCaption, QStringLiteral("cut depth, mm"),
-                        initially(texts::initialCutDepth)),
+                fieldHelp(forms::texts::cutDepthCaption, QStringLiteral("cut depth, mm"),
+                        initially(forms::texts::initialCutDepth)),
                 QStringLiteral("MM") },
         { travelName,
-                fieldHelp(texts::travelHeightCaption, QStringLiteral("travel height, mm"),
-                        initially(texts::initialTravelHeight)),
+                fieldHelp(forms::texts::travelHeightCaption, QStringLiteral("travel height, mm"),
+                        initially(forms::texts::initialTravelHeight)),
                 QStringLiteral("MM") },
         { feedName,
-                fieldHelp(texts::feedRateCaption, QStringLiteral("feed rate, mm / min"),
-                        initially(texts::initialFeedRate)),
+                fieldHelp(forms::texts::feedRateCaption, QStringLiteral("feed rate, mm / min"),
+                        initially(forms::texts::initialFeedRate)),
                 QStringLiteral("MM/MIN") },
         { cutterName,
-                fieldHelp(texts::cutterDiameterCaption, QStringLiteral("cutter diameter, mm"),
-                        initially(texts::initialCutterDiameter)),
+                fieldHelp(forms::texts::cutterDiameterCaption,
+                        QStringLiteral("cutter diameter, mm"),
+                        initially(forms::texts::initialCutterDiameter)),
                 QStringLiteral("MM") },
     };
     for (const batch::BoxOption &box : program.boxes)

@@ -35,7 +35,7 @@ const std::string rasterTitle = "Bmp / G-Code Vorlix v2.0 by XJQ";
 struct Program
 {
     virtual ~Program() = default;
-    virtual platform::MainForm &form() = 0;
+    virtual forms::MainForm &form() = 0;
     virtual void openFile(const std::string &path) = 0;
     virtual std::string title() const = 0;
     FakeDialogs dialogs;
@@ -48,7 +48,7 @@ struct Trace : Program
         platform::installImageDecoder(state.core);
         windows = bmptrace::createWindows(state, dialogs);
     }
-    platform::MainForm &form() override { return *windows.form1; }
+    forms::MainForm &form() override { return *windows.form1; }
     void openFile(const std::string &path) override { windows.form1->openFile(path); }
     std::string title() const override { return traceTitle; }
     bmptrace::TraceState state;
@@ -62,7 +62,7 @@ struct Raster : Program
         platform::installImageDecoder(state);
         window = bmpraster::createWindow(state, dialogs);
     }
-    platform::MainForm &form() override { return *window; }
+    forms::MainForm &form() override { return *window; }
     void openFile(const std::string &path) override { window->openFile(path); }
     std::string title() const override { return rasterTitle; }
     core::CoreState state;
@@ -88,7 +88,7 @@ protected:
         badPath = bad.fileName();
     }
 
-    platform::MainForm &form() { return program->form(); }
+    forms::MainForm &form() { return program->form(); }
     std::string readError() const
     {
         return "message \"" + program->title() + "\" \"File read error !\"";

@@ -249,11 +249,11 @@ TEST(ProgramViewWiring, bmptraceListingOpensItsViewAfterARunAndNotBefore)
     EXPECT_TRUE(openViews().empty());
 
     // What a generation leaves: the listing emptied, then its lines.
-    form.clear(core::ListBox::ListBox1);
+    form.port().clear(core::ListBox::ListBox1);
     for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G01 Z-0.3 X30 Y80",
                  "G01 Z-0.3 X40 Y80", "G00 Z2", "M5", "X0.0 Y0.0", "M30" })
-        form.append(core::ListBox::ListBox1, line);
-    form.refresh(core::ListBox::ListBox1);
+        form.port().append(core::ListBox::ListBox1, line);
+    form.port().refresh(core::ListBox::ListBox1);
     doubleClick(form.ListBox1);
     const std::vector<ProgramView *> views = openViews();
     ASSERT_EQ(views.size(), 1u);
@@ -274,16 +274,16 @@ TEST(ProgramViewWiring, bmprasterOpensEitherListing)
     doubleClick(form->ListBox2); // nothing yet
     EXPECT_TRUE(openViews().empty());
 
-    form->clear(core::ListBox::ListBox1);
-    form->clear(core::ListBox::ListBox2);
+    form->port().clear(core::ListBox::ListBox1);
+    form->port().clear(core::ListBox::ListBox2);
     for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2", "G00 Z2", "X0 Y2",
                  "G01 Z-.301 X2 Y2", "G00 Z2", "M5", "X0.0 Y0.0", "M30" })
-        form->append(core::ListBox::ListBox1, line);
+        form->port().append(core::ListBox::ListBox1, line);
     for (const char *line : { "G90 G80 G40 M3", "G92 X0 Y0 Z0", "F120", "G00 Z2", "X0 Y2",
                  "G01 Z-.301 X2 Y2", "G00 Z2", "M5", "X0.0 Y0.0", "M30" })
-        form->append(core::ListBox::ListBox2, line);
-    form->refresh(core::ListBox::ListBox1);
-    form->refresh(core::ListBox::ListBox2);
+        form->port().append(core::ListBox::ListBox2, line);
+    form->port().refresh(core::ListBox::ListBox1);
+    form->port().refresh(core::ListBox::ListBox2);
 
     doubleClick(form->ListBox1);
     std::vector<ProgramView *> views = openViews();

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace platform {
+namespace forms {
 
 QFont formFont()
 {
@@ -26,4 +26,4 @@ QFont bannerFont()
     return font;
 }
 
-} // namespace platform
+} // namespace forms

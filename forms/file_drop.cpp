@@ -1,13 +1,13 @@
 #include "file_drop.h"
 
 #include "main_form.h"
-#include "text.h"
+#include "platform/text.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-namespace platform {
+namespace forms {
 
 FileDrop::FileDrop(MainForm &form, std::function<void(const std::string &)> open)
     : QObject(&form), m_form(form), m_open(std::move(open))
@@ -27,7 +27,7 @@ std::string FileDrop::droppedFile(const QMimeData *data)
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return {};
-    return toUtf8(urls.front().toLocalFile());
+    return platform::toUtf8(urls.front().toLocalFile());
 }
 
 bool FileDrop::eventFilter(QObject *, QEvent *event)
@@ -62,4 +62,4 @@ void acceptFileDrops(MainForm &form, std::function<void(const std::string &)> op
     new FileDrop(form, std::move(open));
 }
 
-} // namespace platform
+} // namespace forms

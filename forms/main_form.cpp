@@ -1,11 +1,11 @@
 #include "main_form.h"
 
-#include "centring.h"
-#include "focus_leave_filter.h"
 #include "fonts.h"
 #include "form_texts.h"
-#include "guarded.h"
-#include "text.h"
+#include "platform/centring.h"
+#include "platform/focus_leave_filter.h"
+#include "platform/guarded.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +22,10 @@
 #include <future>
 #include <stdexcept>
 
-namespace platform {
+namespace forms {
+
+using platform::toQString;
+using platform::toUtf8;
 
 namespace {
 
@@ -214,10 +217,11 @@ void MainForm::onLeave(QLineEdit *field, std::function<void()> handler)
 {
     // A command that moves the focus itself (Qt hands it on when a focused button is disabled)
     // is not the user leaving the field.
-    field->installEventFilter(new FocusLeaveFilter(field, [this, handler = std::move(handler)] {
-        if (!m_handlerRunning)
-            runHandler(handler, Kind::Plain);
-    }));
+    field->installEventFilter(
+            new platform::FocusLeaveFilter(field, [this, handler = std::move(handler)] {
+                if (!m_handlerRunning)
+                    runHandler(handler, Kind::Plain);
+            }));
 }
 
 void MainForm::bindEvents(Handlers handlers)
@@ -233,7 +237,7 @@ void MainForm::centreOnPrimaryScreen()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect();
-    move(area.topLeft() + centredPosition(area.size(), m_designedOuterSize));
+    move(area.topLeft() + platform::centredPosition(area.size(), m_designedOuterSize));
 }
 
 void MainForm::runHandler(const std::function<void()> &handler, Kind kind)
@@ -255,7 +259,7 @@ void MainForm::runHandler(const std::function<void()> &handler, Kind kind)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         pump(); // the cursor reaches the screen before the work begins
     }
-    guarded(m_dialogs, *this, [this, &handler] {
+    platform::guarded(m_dialogs, *this, [this, &handler] {
         try {
             handler();
         } catch (...) {
@@ -329,6 +333,14 @@ QPushButton *MainForm::button(core::Button button) const
     throw std::logic_error("the window has no such button");
 }
 
+platform::PacedTarget &MainForm::fieldRepaint(core::Field field)
+{
+    FieldRepaint &target = m_fieldRepaints[index(field)];
+    if (!target.field)
+        throw std::logic_error("the window has no such field");
+    return target;
+}
+
 ListingView *MainForm::listing(core::ListBox listBox) const
 {
     ListingView *view = m_listings[static_cast<int>(listBox)];
@@ -337,91 +349,4 @@ ListingView *MainForm::listing(core::ListBox listBox) const
     return view;
 }
 
-std::string MainForm::text(core::Field field) const
-{
-    return toUtf8(this->field(field)->text());
-}
-
-void MainForm::setText(core::Field field, const std::string &text)
-{
-    QLineEdit *edit = this->field(field);
-    edit->setText(toQString(text));
-    // Show a text from its beginning, as a field the user has not scrolled does.
-    edit->setCursorPosition(0);
-}
-
-void MainForm::repaintNow(core::Field field)
-{
-    FieldRepaint &target = m_fieldRepaints[index(field)];
-    if (!target.field)
-        throw std::logic_error("the window has no such field");
-    // A frame now: the field and everything else the command changed so far (the disabled
-    // buttons, a window it has shown) are on the screen before the work that follows.
-    m_pacer.request(target);
-    m_pacer.flush();
-}
-
-bool MainForm::checked(core::Box box) const
-{
-    const QCheckBox *checkBox = m_boxes[static_cast<int>(box)];
-    return checkBox && checkBox->isChecked();
-}
-
-void MainForm::setEnabled(core::Button button, bool enabled)
-{
-    this->button(button)->setEnabled(enabled);
-}
-
-bool MainForm::enabled(core::Button button) const
-{
-    return this->button(button)->isEnabled();
-}
-
-void MainForm::clear(core::ListBox listBox)
-{
-    listing(listBox)->clearLines();
-}
-
-void MainForm::append(core::ListBox listBox, std::string_view line)
-{
-    listing(listBox)->append(line);
-}
-
-void MainForm::refresh(core::ListBox listBox)
-{
-    m_pacer.request(*listing(listBox));
-}
-
-const core::Listing &MainForm::lines(core::ListBox listBox) const
-{
-    return listing(listBox)->listing();
-}
-
-void MainForm::setGaugeProgress(std::int64_t progress)
-{
-    if (Gauge1->setProgress(progress))
-        m_pacer.request(*Gauge1);
-}
-
-void MainForm::setGaugeMaximum(std::int64_t maximum)
-{
-    if (Gauge1->setMaximum(maximum))
-        m_pacer.request(*Gauge1);
-}
-
-void MainForm::runAside(const std::function<void()> &work)
-{
-    std::future<void> done = std::async(std::launch::async, work);
-    const auto frame = std::chrono::nanoseconds(RepaintPacer::frameNanoseconds);
-    while (done.wait_for(frame) != std::future_status::ready)
-        m_pacer.flush();
-    done.get();
-}
-
-void MainForm::stepGauge()
-{
-    if (Gauge1->step())
-        m_pacer.request(*Gauge1);
-}
-
-} // namespace platform
+} // namespace forms

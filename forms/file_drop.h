@@ -7,7 +7,7 @@
 
 class QMimeData;
 
-namespace platform {
+namespace forms {
 
 class MainForm;
 
@@ -34,4 +34,4 @@ private:
 // Lets form take dropped files (FileDrop); the form owns what this makes.
 void acceptFileDrops(MainForm &form, std::function<void(const std::string &)> open);
 
-} // namespace platform
+} // namespace forms

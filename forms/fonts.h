@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-namespace platform {
+namespace forms {
 
 // The windows were designed in "MS Sans Serif" 8 pt and a banner in "Arial Black" 16 pt; where
 // those are missing, the nearest installed faces stand in (a condensed sans serif keeps every
@@ -10,4 +10,4 @@ namespace platform {
 QFont formFont();
 QFont bannerFont();
 
-} // namespace platform
+} // namespace forms

@@ -2,7 +2,7 @@
 
 // The captions and initial texts that both main windows show alike, exactly as their users
 // know them.
-namespace platform::texts {
+namespace forms::texts {
 
 inline constexpr const char *widthCaption = "Szélesség";
 inline constexpr const char *heightCaption = "Magasság";
@@ -23,4 +23,4 @@ inline constexpr const char *initialTravelHeight = "2";
 inline constexpr const char *initialFeedRate = "120";
 inline constexpr const char *initialCutterDiameter = "1";
 
-} // namespace platform::texts
+} // namespace forms::texts

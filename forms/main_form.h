@@ -1,12 +1,13 @@
 #pragma once
 
-#include "gauge.h"
-#include "input_gate.h"
-#include "listing_view.h"
-#include "repaint_pacer.h"
+#include "platform/gauge.h"
+#include "platform/input_gate.h"
+#include "platform/listing_view.h"
+#include "platform/repaint_pacer.h"
 
 #include "core/dialogs.h"
 #include "core/form_port.h"
+#include "widget_form_port.h"
 
 #include <QPointer>
 #include <QSize>
@@ -21,13 +22,19 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace platform {
+namespace forms {
+
+using platform::Gauge;
+using platform::InputGate;
+using platform::ListingView;
+using platform::PacedTarget;
+using platform::RepaintPacer;
 
 // What both main windows have in common: the controls they show alike (named as designed and
 // placed as designed, in pixels of the client area), the way every event runs its handler, and
-// the commands' view of the window (FormPort). Each window adds its own controls, its layout
+// the commands' view of the window (port(), an adapter over its widgets). Each window adds its own controls, its layout
 // and its handlers.
-class MainForm : public QWidget, public core::FormPort
+class MainForm : public QWidget
 {
     Q_OBJECT
 
@@ -59,24 +66,18 @@ public:
     QLineEdit *Edit7;
     Gauge *Gauge1;
 
-    // From FormPort
-    std::string text(core::Field field) const override;
-    void setText(core::Field field, const std::string &text) override;
-    void repaintNow(core::Field field) override;
-    bool checked(core::Box box) const override;
-    void setEnabled(core::Button button, bool enabled) override;
-    bool enabled(core::Button button) const override;
-    void clear(core::ListBox listBox) override;
-    void append(core::ListBox listBox, std::string_view line) override;
-    void refresh(core::ListBox listBox) override;
-    const core::Listing &lines(core::ListBox listBox) const override;
-    void setGaugeProgress(std::int64_t progress) override;
-    void setGaugeMaximum(std::int64_t maximum) override;
-    void stepGauge() override;
-    // The work runs on a thread of its own while this one goes on making frames.
-    void runAside(const std::function<void()> &work) override;
+    // What a command may touch on the window, through the window's widgets.
+    core::FormPort &port() { return m_port; }
 
-    using QWidget::setEnabled;
+    // The controls the port reads and changes, by their designed names: a field, a button or a
+    // listing the window does not have is an error of the program; a check box it does not
+    // have is null.
+    QLineEdit *field(core::Field field) const;
+    QPushButton *button(core::Button button) const;
+    platform::ListingView *listing(core::ListBox listBox) const;
+    QCheckBox *checkBox(core::Box box) const { return m_boxes[static_cast<int>(box)]; }
+    // Repaints the field at the pace of the screen.
+    platform::PacedTarget &fieldRepaint(core::Field field);
 
     // Runs one handler as every event of the window does: an escaping error ends in the default
     // error box (guarded), and the screen is brought up to date before that box and after the
@@ -154,9 +155,6 @@ private:
     void onClick(QPushButton *button, std::function<void()> handler);
     void onLeave(QLineEdit *field, std::function<void()> handler);
 
-    QLineEdit *field(core::Field field) const;
-    QPushButton *button(core::Button button) const;
-    ListingView *listing(core::ListBox listBox) const;
     // Shows what the handler appended and repaints what it asked for.
     void flushRepaints();
     // Serves the window system with the input gate closed: exposures and queued repaints are
@@ -174,6 +172,7 @@ private:
     RepaintPacer m_pacer;
     InputGate *m_gate; // a child of the window
     bool m_handlerRunning = false;
+    WidgetFormPort m_port{ *this };
 };
 
-} // namespace platform
+} // namespace forms
