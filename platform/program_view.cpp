@@ -230,6 +230,8 @@ QLabel *ProgramView::addFigure(
     auto *label = new QLabel(value, this);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long value (why no time can be estimated) wraps rather than push its caption out.
+    label->setWordWrap(true);
     form->addRow(text(caption) + QStringLiteral(":"), label);
     return label;
 }
