@@ -11,8 +11,10 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace bmptrace {
 
@@ -65,42 +67,34 @@ void TForm2::showAt(int outerWidth, int outerHeight, const std::string &caption,
 
 void TForm2::draw(const core::Bitmap &bitmap)
 {
-    m_source = nullptr;
-    m_copied.clear();
-    m_canvas = QImage();
-    m_pixels = nullptr;
-    m_width = 0;
-    m_height = 0;
+    m_source = &bitmap;
+    m_width = bitmap.width();
+    m_height = bitmap.height();
     forgetChanges();
-    // Zeroed memory from the system, so that the pages of tiles never copied cost nothing. A
-    // canvas too large for the memory left stays empty; the walk then goes on with an empty
-    // preview rather than fail for the sake of a picture.
-    const std::size_t pixels =
-            static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height());
-    void *memory = pixels > 0 ? std::calloc(pixels, sizeof(core::Colour)) : nullptr;
-    if (!memory)
-        return;
-    m_canvas = QImage(static_cast<uchar *>(memory), bitmap.width(), bitmap.height(),
-            static_cast<qsizetype>(bitmap.width()) * 4, QImage::Format_RGB32, std::free, memory);
-    if (m_canvas.isNull()) {
-        std::free(memory);
+    m_painted.clear();
+    // Too little memory for the bits leaves the canvas without pixels; the walk then goes on
+    // with an empty preview rather than fail for the sake of a picture.
+    try {
+        const std::size_t pixels =
+                static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+        m_painted.assign((pixels + 63) / 64, 0);
+    } catch (const std::bad_alloc &) {
+        m_source = nullptr;
+        m_width = 0;
+        m_height = 0;
         return;
     }
-    m_source = &bitmap;
-    m_tileColumns = static_cast<std::size_t>((bitmap.width() + tileSide - 1) / tileSide);
-    const std::size_t tileRows =
-            static_cast<std::size_t>((bitmap.height() + tileSide - 1) / tileSide);
-    m_copied.assign(m_tileColumns * tileRows, 0);
-    // Nothing else writes to the canvas (canvas() gives it read-only), so its pixels stay where
-    // bits() finds them until the next draw.
-    m_pixels = reinterpret_cast<QRgb *>(m_canvas.bits());
-    m_pixelsPerLine = static_cast<std::size_t>(m_canvas.bytesPerLine()) / sizeof(QRgb);
-    m_width = m_canvas.width();
-    m_height = m_canvas.height();
     m_changedLeft = 0;
     m_changedTop = 0;
     m_changedRight = m_width - 1;
     m_changedBottom = m_height - 1;
+}
+
+std::uint64_t TForm2::drawBytes(int width, int height)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(width, 0))
+            * static_cast<std::uint64_t>(std::max(height, 0));
+    return (pixels + 63) / 64 * sizeof(std::uint64_t);
 }
 
 void TForm2::forgetChanges()
@@ -111,37 +105,43 @@ void TForm2::forgetChanges()
     m_changedBottom = -1;
 }
 
-void TForm2::copyTiles(const QRect &area)
+QImage TForm2::picture(const QRect &area) const
 {
-    if (!m_source)
-        return;
-    const QRect within = area & m_canvas.rect();
-    if (within.isEmpty())
-        return;
-    for (int tileRow = within.top() / tileSide; tileRow <= within.bottom() / tileSide; ++tileRow)
-        for (int tileColumn = within.left() / tileSide; tileColumn <= within.right() / tileSide;
-                ++tileColumn) {
-            const std::size_t tile = tileOf(tileColumn * tileSide, tileRow * tileSide);
-            if (m_copied[tile])
+    // The bitmap may have been replaced since it was drawn: only what both still cover.
+    const QRect within = area
+            & QRect(0, 0, m_source ? std::min(m_width, m_source->width()) : 0,
+                    m_source ? std::min(m_height, m_source->height()) : 0);
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (within.isEmpty() || image.isNull())
+        return image;
+    const QRgb paint = m_paintColour;
+    const std::size_t bytes = static_cast<std::size_t>(within.width()) * sizeof(core::Colour);
+    for (int row = within.top(); row <= within.bottom(); ++row) {
+        // Both hold one 0xFFRRGGBB word per pixel.
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row - area.top()))
+                + (within.left() - area.left());
+        std::memcpy(line,
+                m_source->data() + static_cast<std::size_t>(row) * m_source->width()
+                        + within.left(),
+                bytes);
+        const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width)
+                + static_cast<std::size_t>(within.left());
+        for (int column = 0; column < within.width();) {
+            const std::size_t bit = first + static_cast<std::size_t>(column);
+            const std::uint64_t word = m_painted[bit / 64] >> (bit % 64);
+            if (word == 0) {
+                // No painted pixel in the rest of this word.
+                column += static_cast<int>(64 - bit % 64);
                 continue;
-            m_copied[tile] = 1;
-            const QRect part = QRect(tileColumn * tileSide, tileRow * tileSide, tileSide, tileSide)
-                    & m_canvas.rect();
-            // Both hold one 0xFFRRGGBB word per pixel; the image may pad its rows.
-            const std::size_t bytes = static_cast<std::size_t>(part.width()) * sizeof(core::Colour);
-            for (int row = part.top(); row <= part.bottom(); ++row)
-                std::memcpy(m_pixels + static_cast<std::size_t>(row) * m_pixelsPerLine
-                                + static_cast<std::size_t>(part.left()),
-                        m_source->data() + static_cast<std::size_t>(row) * m_source->width()
-                                + part.left(),
-                        bytes);
+            }
+            column += std::countr_zero(word);
+            if (column < within.width())
+                line[column] = paint;
+            ++column;
         }
-}
-
-void TForm2::detach()
-{
-    m_source = nullptr;
-    m_copied.clear();
+    }
+    return image;
 }
 
 QRect TForm2::onScreen() const
@@ -178,12 +178,13 @@ void TForm2::paintEvent(QPaintEvent *event)
     const QRect area = event->rect() & onScreen();
     if (area.isEmpty())
         return;
-    copyTiles(area);
     QPainter painter(this);
+    const QRect canvasArea = area & QRect(0, 0, m_width, m_height);
     // A window the desktop keeps wider than a narrow bitmap shows its background beside it.
-    for (const QRect &beside : QRegion(area).subtracted(QRegion(m_canvas.rect())))
+    for (const QRect &beside : QRegion(area).subtracted(QRegion(canvasArea)))
         painter.fillRect(beside, palette().window());
-    painter.drawImage(area.topLeft(), m_canvas, area & m_canvas.rect());
+    if (!canvasArea.isEmpty())
+        painter.drawImage(canvasArea.topLeft(), picture(canvasArea));
 }
 
 Form2Preview::Form2Preview(TForm2 &form2, platform::RepaintPacer &pacer)
@@ -214,13 +215,11 @@ void Form2Preview::paint(int column, int row, core::Colour colour)
 void Form2Preview::hide()
 {
     m_form2.hide();
-    m_form2.detach();
 }
 
 std::uint64_t Form2Preview::drawBytes(int width, int height) const
 {
-    // The canvas: one 32-bit colour per pixel, as the bitmap itself.
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+    return TForm2::drawBytes(width, height);
 }
 
 } // namespace bmptrace

@@ -37,23 +37,25 @@ public:
     void showAt(int outerWidth, int outerHeight, const std::string &caption, int left, int top);
     // The window kept above the preview while it is shown.
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
-    // The canvas becomes a copy of the bitmap, its top-left corner at the client area's; it
-    // stays empty when there is no memory for it. The copy is taken a tile at a time, when the
-    // tile is first shown or painted on (a large bitmap is seen only in part, and copying it
-    // whole would hold up the start of the walk): until then the tile is read from the bitmap
-    // as it stands, which the walk changes only where it also paints.
+    // The canvas shows the bitmap 1:1, its top-left corner at the client area's. It is no copy:
+    // the window paints what is on view from the bitmap itself, and over it the pixels painted
+    // since (setPixel), which it keeps as one bit each. The walk overwrites in the bitmap only
+    // pixels it also paints, so the picture stays the bitmap as drawn with the painted pixels
+    // on it. The bitmap must outlive the window's use of it.
     void draw(const core::Bitmap &bitmap);
-    // One pixel of the canvas; a position off the canvas is ignored. The screen shows it at the
-    // next repaint, with every other pixel set since the last one. Gives whether this is the
-    // first change since then, the one that has to ask for a repaint.
+    // One pixel of the canvas; a position off the canvas is ignored. The painted pixels show in
+    // the colour last painted. The screen shows it at the next repaint, with every other pixel
+    // set since the last one. Gives whether this is the first change since then, the one that
+    // has to ask for a repaint.
     bool setPixel(int column, int row, core::Colour colour)
     {
         if (column < 0 || row < 0 || column >= m_width || row >= m_height)
             return false;
-        if (m_source && !m_copied[tileOf(column, row)])
-            copyTiles(QRect(column, row, 1, 1));
-        m_pixels[static_cast<std::size_t>(row) * m_pixelsPerLine
-                + static_cast<std::size_t>(column)] = colour;
+        const std::size_t bit =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width)
+                + static_cast<std::size_t>(column);
+        m_painted[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        m_paintColour = colour;
         const bool first = m_changedLeft > m_changedRight;
         m_changedLeft = std::min(m_changedLeft, column);
         m_changedRight = std::max(m_changedRight, column);
@@ -61,11 +63,10 @@ public:
         m_changedBottom = std::max(m_changedBottom, row);
         return first;
     }
-    // Forgets the bitmap, which may change once the walk is over.
-    void detach();
-
-    // The canvas as copied so far: a tile never shown nor painted on is still black.
-    const QImage &canvas() const { return m_canvas; }
+    // What the canvas shows, as an image: the bitmap as it stands now with the painted pixels.
+    QImage canvas() const { return picture(QRect(0, 0, m_width, m_height)); }
+    // The memory draw needs for a bitmap of that size.
+    static std::uint64_t drawBytes(int width, int height);
 
     // From PacedTarget: the part of the canvas changed since the last repaint.
     void repaintPaced() override;
@@ -76,35 +77,25 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    static constexpr int tileSide = 256;
     // Brings the main window back above the preview, while the main window is the active one.
     void keepMainWindowAbove();
     // The part of the client area that lies on a screen; only it is ever seen.
     QRect onScreen() const;
-    // Copies from the bitmap the tiles of area not copied yet.
-    void copyTiles(const QRect &area);
-    std::size_t tileOf(int column, int row) const
-    {
-        return static_cast<std::size_t>(row / tileSide) * m_tileColumns
-                + static_cast<std::size_t>(column / tileSide);
-    }
+    // The canvas within area (inside the canvas), made from the bitmap and the painted pixels.
+    QImage picture(const QRect &area) const;
     void forgetChanges();
 
-    QImage m_canvas;
-    // The canvas's pixels, written straight: the walk sets millions of them, one at a time.
-    QRgb *m_pixels = nullptr;
-    std::size_t m_pixelsPerLine = 0;
+    const core::Bitmap *m_source = nullptr;
     int m_width = 0;
     int m_height = 0;
+    std::vector<std::uint64_t> m_painted; // one bit per pixel, rows from the top
+    core::Colour m_paintColour = 0;
     // The bounds of the pixels changed since the last repaint, inclusive; left above right
     // while nothing changed.
     int m_changedLeft = std::numeric_limits<int>::max();
     int m_changedTop = std::numeric_limits<int>::max();
     int m_changedRight = -1;
     int m_changedBottom = -1;
-    const core::Bitmap *m_source = nullptr;
-    std::size_t m_tileColumns = 0;
-    std::vector<std::uint8_t> m_copied; // per tile, rows of tiles from the top: 1 once copied
     QWidget *m_mainWindow = nullptr;
     // The desktop raises the preview when its title bar is clicked, which the program never
     // hears of; while shown, the main window is brought back on top every so often.

@@ -276,3 +276,58 @@ TEST_F(BmptraceWindow, aClickOnADisabledButtonRunsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A bitmap of greys that differ from pixel to pixel, so that a pixel taken from the wrong
+// place shows.
+core::Bitmap greyRamp(int width, int height)
+{
+    core::Bitmap bitmap(width, height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            bitmap.setColour(column, row, core::greyColour((column * 7 + row * 13) % 256));
+    return bitmap;
+}
+
+} // namespace
+
+// The preview shows the bitmap itself with the painted pixels over it, also once the walk has
+// overwritten those pixels in the bitmap; on the screen as in the picture it gives of itself.
+TEST(BmptracePreview, showsTheBitmapWithThePaintedPixelsOverIt)
+{
+    struct Case
+    {
+        int width;
+        int height;
+    };
+    // Rows shorter and longer than a word of painted bits, and not a multiple of one.
+    for (const Case c : { Case{ 1, 5 }, Case{ 63, 3 }, Case{ 130, 4 }, Case{ 200, 1 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        core::Bitmap bitmap = greyRamp(c.width, c.height);
+        const core::Bitmap original = bitmap;
+        bmptrace::TForm2 preview;
+        preview.showAt(c.width + 8, c.height + 18, "preview", 0, 0);
+        preview.draw(bitmap);
+        const core::Colour orange = core::rgb(255, 100, 50);
+        std::vector<std::pair<int, int>> painted;
+        for (int row = 0; row < c.height; ++row)
+            for (int column = row % 3; column < c.width; column += 5 + row)
+                painted.emplace_back(column, row);
+        for (const auto &[column, row] : painted) {
+            bitmap.setColour(column, row, core::greyColour(255)); // as the walk overwrites
+            preview.setPixel(column, row, orange);
+        }
+        preview.setPixel(c.width, 0, orange); // off the canvas: ignored
+
+        QImage expected(c.width, c.height, QImage::Format_RGB32);
+        for (int row = 0; row < c.height; ++row)
+            for (int column = 0; column < c.width; ++column)
+                expected.setPixel(column, row, original.colour(column, row));
+        for (const auto &[column, row] : painted)
+            expected.setPixel(column, row, orange);
+        EXPECT_EQ(preview.canvas(), expected);
+        const QImage shown = preview.grab(QRect(0, 0, c.width, c.height)).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected);
+    }
+}
