@@ -51,8 +51,7 @@ public:
     {
         if (column < 0 || row < 0 || column >= m_width || row >= m_height)
             return false;
-        const std::size_t bit =
-                static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width)
+        const std::size_t bit = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width)
                 + static_cast<std::size_t>(column);
         m_painted[bit / 64] |= std::uint64_t(1) << (bit % 64);
         m_paintColour = colour;
