@@ -10,6 +10,7 @@
 #include "core/position_words.h"
 #include "core/sampling.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -98,14 +99,23 @@ private:
 // The pixels a walk has overwritten, with the colours they had: unless the walk keeps them,
 // they are given back as they were when the log goes, so that a walk that fails leaves the
 // bitmap as it found it. Room for every visit is taken before the walk begins, so that
-// recording one never allocates and undoing never fails.
+// recording one never allocates and undoing never fails. A visit costs what bytesPerVisit says:
+// the pixel's place, and its colour as a byte of a palette where the counts allow one.
 class OverwriteLog
 {
 public:
-    OverwriteLog(core::Bitmap &bitmap, std::int64_t foreground) : m_bitmap(bitmap)
+    OverwriteLog(core::Bitmap &bitmap, const ForegroundCounts &counts)
+        : m_bitmap(bitmap), m_palette(counts.colours <= paletteColours)
     {
         // A walk visits every foreground pixel at most once, and ends with one more visit.
-        m_entries.reserve(static_cast<std::size_t>(foreground) + 1);
+        const std::size_t visits = static_cast<std::size_t>(counts.total) + 1;
+        m_places.reserve(visits);
+        if (m_palette) {
+            m_codes.reserve(visits);
+            m_colours.reserve(256);
+        } else {
+            m_colours.reserve(visits);
+        }
     }
 
     OverwriteLog(const OverwriteLog &) = delete;
@@ -113,29 +123,54 @@ public:
 
     ~OverwriteLog()
     {
-        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
-            m_bitmap.setColour(entry->pixel.column, entry->pixel.row, entry->colour);
+        const auto width = static_cast<std::uint32_t>(m_bitmap.width());
+        for (std::size_t i = m_places.size(); i-- > 0;) {
+            const std::uint32_t place = m_places[i];
+            m_bitmap.setColour(static_cast<int>(place % width), static_cast<int>(place / width),
+                    m_palette ? m_colours[m_codes[i]] : m_colours[i]);
+        }
     }
 
     void overwrite(Pixel pixel, core::Colour colour)
     {
-        m_entries.push_back({ pixel, m_bitmap.colour(pixel.column, pixel.row) });
+        const core::Colour before = m_bitmap.colour(pixel.column, pixel.row);
+        m_places.push_back(
+                static_cast<std::uint32_t>(pixel.row) * static_cast<std::uint32_t>(m_bitmap.width())
+                + static_cast<std::uint32_t>(pixel.column));
+        if (m_palette)
+            m_codes.push_back(code(before));
+        else
+            m_colours.push_back(before);
         m_bitmap.setColour(pixel.column, pixel.row, colour);
     }
 
     // The walk has finished: the overwritten pixels stay overwritten.
-    void keep() noexcept { m_entries.clear(); }
+    void keep() noexcept
+    {
+        m_places.clear();
+        m_codes.clear();
+        m_colours.clear();
+    }
 
 private:
-    struct Entry
+    // The colour's place in the palette, which has room for every colour the walk can meet.
+    std::uint8_t code(core::Colour colour)
     {
-        Pixel pixel;
-        core::Colour colour;
-    };
-    static_assert(sizeof(Entry) == bytesPerVisit, "the estimate counts what a visit records");
+        if (m_lastCode < m_colours.size() && m_colours[m_lastCode] == colour)
+            return static_cast<std::uint8_t>(m_lastCode);
+        auto known = std::find(m_colours.begin(), m_colours.end(), colour);
+        if (known == m_colours.end())
+            known = m_colours.insert(m_colours.end(), colour);
+        m_lastCode = static_cast<std::size_t>(known - m_colours.begin());
+        return static_cast<std::uint8_t>(m_lastCode);
+    }
 
     core::Bitmap &m_bitmap;
-    std::vector<Entry> m_entries;
+    const bool m_palette;
+    std::vector<std::uint32_t> m_places; // row * width + column; a bitmap has at most 2^28 pixels
+    std::vector<std::uint8_t> m_codes; // with a palette: the colour's place in m_colours
+    std::vector<core::Colour> m_colours; // the palette, or every colour when there is none
+    std::size_t m_lastCode = 0;
 };
 
 // Visits pixels from (0, 0) until the search finds none left, writing the reached positions,
@@ -152,7 +187,7 @@ int walk(core::FormPort &form, Preview &preview, TraceState &state, RemainingPix
     // The scan reads the whole bitmap and changes nothing the window shows.
     form.runAside([&] { remaining.rebuild(bitmap, background); });
     form.setGaugeMaximum(foreground);
-    OverwriteLog overwritten(bitmap, foreground);
+    OverwriteLog overwritten(bitmap, counts);
     positionTexts.start(bitmap.width(), bitmap.height());
 
     WalkFields fields(form, state.core.decimalSeparator);

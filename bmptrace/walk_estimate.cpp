@@ -40,22 +40,41 @@ ForegroundCounts countAgainst(const core::Bitmap &bitmap, int background)
             counts.rows.reset();
         }
     }
-    if (!counts.columns || !counts.rows) {
-        counts.total = static_cast<std::uint64_t>(foregroundPixels(bitmap, background));
-        return counts;
-    }
-    std::uint32_t *columns = counts.columns->data();
+    // The colours met so far, up to one past the palette's room: the foreground of a drawing
+    // has few, mostly one after another.
+    std::vector<core::Colour> colours;
+    core::Colour last = 0;
+    auto countColour = [&](core::Colour colour) {
+        if ((colour == last && !colours.empty()) || colours.size() > paletteColours)
+            return;
+        last = colour;
+        if (std::find(colours.begin(), colours.end(), colour) == colours.end())
+            colours.push_back(colour);
+    };
     const core::Colour *colour = bitmap.data();
-    for (int row = 0; row < bitmap.height(); ++row) {
-        std::uint32_t inRow = 0;
-        for (int column = 0; column < bitmap.width(); ++column, ++colour)
-            if (core::isForeground(core::redOf(*colour), background)) {
-                ++columns[column];
-                ++inRow;
+    if (!counts.columns || !counts.rows) {
+        const std::size_t pixels = static_cast<std::size_t>(bitmap.width())
+                * static_cast<std::size_t>(bitmap.height());
+        for (std::size_t i = 0; i < pixels; ++i)
+            if (core::isForeground(core::redOf(colour[i]), background)) {
+                ++counts.total;
+                countColour(colour[i]);
             }
-        (*counts.rows)[static_cast<std::size_t>(row)] = inRow;
-        counts.total += inRow;
+    } else {
+        std::uint32_t *columns = counts.columns->data();
+        for (int row = 0; row < bitmap.height(); ++row) {
+            std::uint32_t inRow = 0;
+            for (int column = 0; column < bitmap.width(); ++column, ++colour)
+                if (core::isForeground(core::redOf(*colour), background)) {
+                    ++columns[column];
+                    ++inRow;
+                    countColour(*colour);
+                }
+            (*counts.rows)[static_cast<std::size_t>(row)] = inRow;
+            counts.total += inRow;
+        }
     }
+    counts.colours = static_cast<std::uint32_t>(colours.size());
     return counts;
 }
 
@@ -185,7 +204,7 @@ std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreStat
     }
     return core::Listing::bytesFor(lines, text, longest)
             + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
-            + (foreground + 1) * bytesPerVisit + previewBytes;
+            + (foreground + 1) * bytesPerVisit(counts) + previewBytes;
 }
 
 } // namespace bmptrace

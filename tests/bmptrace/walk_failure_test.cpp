@@ -113,6 +113,32 @@ bool sameColours(const core::Bitmap &a, const core::Bitmap &b)
     return true;
 }
 
+// A filled block whose every pixel has a colour of its own (the red below white, green and blue
+// all different): more colours than the record of overwritten pixels keeps in a palette.
+core::Bitmap manyColours()
+{
+    core::Bitmap bitmap(30, 30);
+    for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 30; ++column)
+            bitmap.setColour(column, row,
+                    row >= 5 && row < 25 && column >= 5 && column < 25
+                            ? core::rgb(100 + (column + row) % 100, column * 8, row * 8)
+                            : core::greyColour(255));
+    return bitmap;
+}
+
+TEST(WalkFailure, aFailedWalkOverManyColoursGivesEachPixelItsOwnBack)
+{
+    ASSERT_GT(bmptrace::countForeground(manyColours()).colours, bmptrace::paletteColours);
+    for (const int failsAt : { 1, 150, 401 }) {
+        SCOPED_TRACE(failsAt);
+        Trace trace(manyColours());
+        trace.preview.failAt = failsAt;
+        EXPECT_THROW(trace.run(), core::Error);
+        EXPECT_TRUE(sameColours(trace.state.core.bitmap, manyColours()));
+    }
+}
+
 std::vector<std::string> freshProgram()
 {
     Trace fresh(drawing());
@@ -236,7 +262,9 @@ TEST(WalkFailure, theEstimateCoversTheWalksLinesAtTheirMost)
 
         EXPECT_GE(estimate,
                 trace.form.lines(ListBox::ListBox1).memoryBytes()
-                        + static_cast<std::uint64_t>(foreground + 1) * bmptrace::bytesPerVisit);
+                        + static_cast<std::uint64_t>(foreground + 1)
+                                * bmptrace::bytesPerVisit(
+                                        bmptrace::countForeground(trace.state.core.bitmap)));
     }
 }
 
