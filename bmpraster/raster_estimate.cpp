@@ -397,7 +397,10 @@ std::uint64_t estimateBytes(const core::FormPort &form, const core::CoreState &s
     const std::uint64_t words = (static_cast<std::uint64_t>(state.bitmap.width())
                                         + static_cast<std::uint64_t>(state.bitmap.height()))
             * (sizeof(double) + sizeof(std::string));
-    return listings.program.bytes() + listings.optimised.bytes() + words;
+    const std::uint64_t listed = listings.program.bytes() + listings.optimised.bytes() + words;
+    // What the allocator and the pass's smaller helpers take beside: a filled disc of 4000²
+    // peaked 0.2 % above the listings alone.
+    return listed + listed / 50;
 }
 
 } // namespace bmpraster
