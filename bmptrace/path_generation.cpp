@@ -112,7 +112,7 @@ public:
         m_places.reserve(visits);
         if (m_palette) {
             m_codes.reserve(visits);
-            m_colours.reserve(256);
+            m_colours.reserve(paletteColours);
         } else {
             m_colours.reserve(visits);
         }

@@ -74,6 +74,11 @@ ForegroundCounts countAgainst(const core::Bitmap &bitmap, int background)
             counts.total += inRow;
         }
     }
+    // Besides the foreground the walk may overwrite pixel (0, 0), whatever it is, and pixels it
+    // has already overwritten with the background: their colours are met too.
+    if (bitmap.width() > 0 && bitmap.height() > 0)
+        countColour(bitmap.colour(0, 0));
+    countColour(core::greyColour(background));
     counts.colours = static_cast<std::uint32_t>(colours.size());
     return counts;
 }

@@ -16,7 +16,8 @@ struct ForegroundCounts
 {
     int background = 255;
     std::uint64_t total = 0;
-    // How many colours the foreground pixels have, counted up to one past paletteColours.
+    // How many colours the walk may find in the pixels it overwrites (those of the foreground,
+    // of pixel (0, 0) and the background's), counted up to one past paletteColours.
     std::uint32_t colours = 0;
     std::optional<std::vector<std::uint32_t>> columns;
     std::optional<std::vector<std::uint32_t>> rows;
@@ -39,10 +40,9 @@ std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreStat
 std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background);
 
 // What the walk records for every visit, so that a failed one can be undone: the pixel (its
-// place in the bitmap) and the colour it had, as one byte of a palette when the foreground has
-// at most paletteColours colours (the background's and that of pixel (0, 0), which the walk
-// may overwrite too, take the last two places of 256), else whole.
-constexpr std::uint32_t paletteColours = 254;
+// place in the bitmap) and the colour it had, as one byte of a palette when there are at most
+// paletteColours colours to record (a greyscale image has at most 256), else whole.
+constexpr std::uint32_t paletteColours = 256;
 constexpr std::uint64_t bytesPerVisit(const ForegroundCounts &counts)
 {
     return counts.colours <= paletteColours ? 4 + 1 : 4 + 4;

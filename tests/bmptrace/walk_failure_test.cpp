@@ -127,15 +127,36 @@ core::Bitmap manyColours()
     return bitmap;
 }
 
+// Every grey level once, in a bitmap of 16 x 16: the most colours the record keeps in a
+// palette.
+core::Bitmap everyGrey()
+{
+    core::Bitmap bitmap(16, 16);
+    for (int grey = 0; grey < 256; ++grey)
+        bitmap.setColour(grey % 16, grey / 16, core::greyColour(grey));
+    return bitmap;
+}
+
 TEST(WalkFailure, aFailedWalkOverManyColoursGivesEachPixelItsOwnBack)
 {
-    ASSERT_GT(bmptrace::countForeground(manyColours()).colours, bmptrace::paletteColours);
-    for (const int failsAt : { 1, 150, 401 }) {
-        SCOPED_TRACE(failsAt);
-        Trace trace(manyColours());
-        trace.preview.failAt = failsAt;
-        EXPECT_THROW(trace.run(), core::Error);
-        EXPECT_TRUE(sameColours(trace.state.core.bitmap, manyColours()));
+    struct Case
+    {
+        const char *name;
+        core::Bitmap (*bitmap)();
+        bool palette;
+    };
+    for (const Case &c : { Case{ "every grey level", everyGrey, true },
+                 Case{ "a colour for every pixel", manyColours, false } }) {
+        SCOPED_TRACE(c.name);
+        const bmptrace::ForegroundCounts counts = bmptrace::countForeground(c.bitmap());
+        EXPECT_EQ(counts.colours <= bmptrace::paletteColours, c.palette);
+        for (const int failsAt : { 1, 150, 250 }) {
+            SCOPED_TRACE(failsAt);
+            Trace trace(c.bitmap());
+            trace.preview.failAt = failsAt;
+            EXPECT_THROW(trace.run(), core::Error);
+            EXPECT_TRUE(sameColours(trace.state.core.bitmap, c.bitmap()));
+        }
     }
 }
 
