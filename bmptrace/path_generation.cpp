@@ -1,5 +1,6 @@
 #include "path_generation.h"
 
+#include "colour_palette.h"
 #include "foreground_index.h"
 #include "texts.h"
 #include "walk_estimate.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -112,7 +114,7 @@ public:
         m_places.reserve(visits);
         if (m_palette) {
             m_codes.reserve(visits);
-            m_colours.reserve(paletteColours);
+            m_known = std::make_unique<ColourPalette>();
         } else {
             m_colours.reserve(visits);
         }
@@ -127,7 +129,7 @@ public:
         for (std::size_t i = m_places.size(); i-- > 0;) {
             const std::uint32_t place = m_places[i];
             m_bitmap.setColour(static_cast<int>(place % width), static_cast<int>(place / width),
-                    m_palette ? m_colours[m_codes[i]] : m_colours[i]);
+                    m_palette ? m_known->colour(m_codes[i]) : m_colours[i]);
         }
     }
 
@@ -138,7 +140,8 @@ public:
                 static_cast<std::uint32_t>(pixel.row) * static_cast<std::uint32_t>(m_bitmap.width())
                 + static_cast<std::uint32_t>(pixel.column));
         if (m_palette)
-            m_codes.push_back(code(before));
+            // The counts before the walk found room for every colour it can meet.
+            m_codes.push_back(static_cast<std::uint8_t>(m_known->place(before)));
         else
             m_colours.push_back(before);
         m_bitmap.setColour(pixel.column, pixel.row, colour);
@@ -153,24 +156,12 @@ public:
     }
 
 private:
-    // The colour's place in the palette, which has room for every colour the walk can meet.
-    std::uint8_t code(core::Colour colour)
-    {
-        if (m_lastCode < m_colours.size() && m_colours[m_lastCode] == colour)
-            return static_cast<std::uint8_t>(m_lastCode);
-        auto known = std::find(m_colours.begin(), m_colours.end(), colour);
-        if (known == m_colours.end())
-            known = m_colours.insert(m_colours.end(), colour);
-        m_lastCode = static_cast<std::size_t>(known - m_colours.begin());
-        return static_cast<std::uint8_t>(m_lastCode);
-    }
-
     core::Bitmap &m_bitmap;
     const bool m_palette;
     std::vector<std::uint32_t> m_places; // row * width + column; a bitmap has at most 2^28 pixels
-    std::vector<std::uint8_t> m_codes; // with a palette: the colour's place in m_colours
-    std::vector<core::Colour> m_colours; // the palette, or every colour when there is none
-    std::size_t m_lastCode = 0;
+    std::vector<std::uint8_t> m_codes; // with a palette: the colour's place in it
+    std::unique_ptr<ColourPalette> m_known; // the palette
+    std::vector<core::Colour> m_colours; // without one: every colour
 };
 
 // Visits pixels from (0, 0) until the search finds none left, writing the reached positions,

@@ -1,5 +1,6 @@
 #include "walk_estimate.h"
 
+#include "colour_palette.h"
 #include "foreground_index.h"
 
 #include "core/conversion.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -40,16 +42,12 @@ ForegroundCounts countAgainst(const core::Bitmap &bitmap, int background)
             counts.rows.reset();
         }
     }
-    // The colours met so far, up to one past the palette's room: the foreground of a drawing
-    // has few, mostly one after another.
-    std::vector<core::Colour> colours;
-    core::Colour last = 0;
+    // The colours met so far; one that finds no room means more than the palette holds.
+    auto palette = std::make_unique<ColourPalette>();
+    bool overflowed = false;
     auto countColour = [&](core::Colour colour) {
-        if ((colour == last && !colours.empty()) || colours.size() > paletteColours)
-            return;
-        last = colour;
-        if (std::find(colours.begin(), colours.end(), colour) == colours.end())
-            colours.push_back(colour);
+        if (!overflowed && palette->place(colour) < 0)
+            overflowed = true;
     };
     const core::Colour *colour = bitmap.data();
     if (!counts.columns || !counts.rows) {
@@ -79,7 +77,7 @@ ForegroundCounts countAgainst(const core::Bitmap &bitmap, int background)
     if (bitmap.width() > 0 && bitmap.height() > 0)
         countColour(bitmap.colour(0, 0));
     countColour(core::greyColour(background));
-    counts.colours = static_cast<std::uint32_t>(colours.size());
+    counts.colours = static_cast<std::uint32_t>(palette->size()) + (overflowed ? 1 : 0);
     return counts;
 }
 

@@ -42,7 +42,7 @@ std::int64_t foregroundPixels(const core::Bitmap &bitmap, int background);
 // What the walk records for every visit, so that a failed one can be undone: the pixel (its
 // place in the bitmap) and the colour it had, as one byte of a palette when there are at most
 // paletteColours colours to record (a greyscale image has at most 256), else whole.
-constexpr std::uint32_t paletteColours = 256;
+constexpr std::uint32_t paletteColours = 256; // ColourPalette::capacity
 constexpr std::uint64_t bytesPerVisit(const ForegroundCounts &counts)
 {
     return counts.colours <= paletteColours ? 4 + 1 : 4 + 4;
