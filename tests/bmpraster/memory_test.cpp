@@ -6,6 +6,7 @@
 
 #include "core/memory_budget.h"
 #include "support/ascii_bitmap.h"
+#include "support/failing_form.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
 #include "support/fake_memory.h"
@@ -22,26 +23,9 @@ namespace {
 
 using core::Field;
 using core::ListBox;
+using testing_support::FailingForm;
 using testing_support::FakeForm;
 using testing_support::FakeMemory;
-
-// A form whose append fails as memory running out would, at the given append of a listing.
-class FailingForm : public FakeForm
-{
-public:
-    void append(ListBox listBox, std::string_view line) override
-    {
-        if (listBox == failIn && ++m_appends == failAt)
-            throw std::bad_alloc();
-        FakeForm::append(listBox, line);
-    }
-
-    ListBox failIn = ListBox::ListBox1;
-    int failAt = 0; // 0: never
-
-private:
-    int m_appends = 0;
-};
 
 struct Raster
 {

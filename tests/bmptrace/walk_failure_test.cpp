@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/memory_budget.h"
 #include "support/ascii_bitmap.h"
+#include "support/failing_form.h"
 #include "support/fake_form.h"
 #include "support/fake_memory.h"
 #include "support/no_preview.h"
@@ -23,25 +24,9 @@ namespace {
 using core::Button;
 using core::Field;
 using core::ListBox;
+using testing_support::FailingForm;
 using testing_support::FakeForm;
 using testing_support::FakeMemory;
-
-// A form whose append to ListBox1 fails as memory running out would, at the given line.
-class FailingForm : public FakeForm
-{
-public:
-    void append(ListBox listBox, std::string_view line) override
-    {
-        if (listBox == ListBox::ListBox1 && ++m_appends == failAt)
-            throw std::bad_alloc();
-        FakeForm::append(listBox, line);
-    }
-
-    int failAt = 0; // 0: never
-
-private:
-    int m_appends = 0;
-};
 
 // A preview whose paint fails at the given visit, as any error of a visit would.
 class FailingPreview : public testing_support::NoPreview
