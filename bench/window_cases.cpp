@@ -164,8 +164,7 @@ Outcome traceWindow(core::Bitmap bitmap, const std::string &savePath)
     windows.form1->Button2->click();
     windows.form1->Button3->click();
     const double seconds = now() - start;
-    // The preview holds a copy of the bitmap.
-    return { seconds, windows.form1->ListBox1->count(), fixedBytes + bitmapBytes(state.core.bitmap),
+    return { seconds, windows.form1->ListBox1->count(), fixedBytes,
         windows.form1->Edit7->text().toStdString() };
 }
 
@@ -227,10 +226,8 @@ Outcome traceWindowFromFile(const std::string &bmpPath, const std::string &saveP
     windows.form1->Button2->click();
     windows.form1->Button3->click();
     const double seconds = now() - start;
-    // The bitmap and the preview's copy of it.
     return { seconds, windows.form1->ListBox1->count(),
-        windowBytes + 2 * bitmapBytes(state.core.bitmap),
-        windows.form1->Edit7->text().toStdString() };
+        windowBytes + bitmapBytes(state.core.bitmap), windows.form1->Edit7->text().toStdString() };
 }
 
 Outcome traceStartupAndLoad(const std::string &bmpPath)
