@@ -1,6 +1,7 @@
 // The GIF reader's first frame as the load takes it: every pixel decoded from the file's own
 // data and palette, the rest refused; the screen around a smaller frame as paper.
 
+#include "decoded_images.h"
 #include "image_fixtures.h"
 
 #include "core/errors.h"
@@ -23,29 +24,9 @@ using image_fixtures::gifSubBlocks;
 using image_fixtures::lzwImageData;
 using Indices = std::vector<std::uint8_t>;
 
-core::Bitmap decoded(const QByteArray &file)
-{
-    return core::decodeImage(bytesOf(file), &platform::imageDecoder());
-}
-
-std::string refusal(const QByteArray &file)
-{
-    try {
-        decoded(file);
-        return "accepted";
-    } catch (const core::ReadError &e) {
-        return e.what();
-    }
-}
-
-std::vector<int> reds(const core::Bitmap &bitmap)
-{
-    std::vector<int> values;
-    for (int row = 0; row < bitmap.height(); ++row)
-        for (int column = 0; column < bitmap.width(); ++column)
-            values.push_back(bitmap.red(column, row));
-    return values;
-}
+using image_fixtures::decoded;
+using image_fixtures::reds;
+using image_fixtures::refusal;
 
 GifLayout frameOf(int width, int height, int paletteEntries = 256)
 {

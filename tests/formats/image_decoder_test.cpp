@@ -1,3 +1,4 @@
+#include "decoded_images.h"
 #include "image_fixtures.h"
 
 #include "core/bmp_decoder.h"
@@ -29,30 +30,9 @@ using image_fixtures::pngChunk;
 using image_fixtures::written;
 using Bytes = std::vector<std::uint8_t>;
 
-core::Bitmap decoded(const Bytes &file)
-{
-    return core::decodeImage(file, &platform::imageDecoder());
-}
-
-// The reason the decoder gives for refusing the file, or "accepted".
-std::string refusal(const Bytes &file)
-{
-    try {
-        decoded(file);
-        return "accepted";
-    } catch (const core::ReadError &e) {
-        return e.what();
-    }
-}
-
-std::vector<int> reds(const core::Bitmap &bitmap)
-{
-    std::vector<int> values;
-    for (int row = 0; row < bitmap.height(); ++row)
-        for (int column = 0; column < bitmap.width(); ++column)
-            values.push_back(bitmap.red(column, row));
-    return values;
-}
+using image_fixtures::decoded;
+using image_fixtures::reds;
+using image_fixtures::refusal;
 
 std::vector<int> redsOf(const QImage &image)
 {

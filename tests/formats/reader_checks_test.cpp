@@ -1,6 +1,7 @@
 // What the PNG, TIFF, Netpbm and JPEG readers would let through with pixels of their own
 // making, refused, beside the files next to them that load as they are.
 
+#include "decoded_images.h"
 #include "image_fixtures.h"
 
 #include "core/errors.h"
@@ -26,29 +27,9 @@ using image_fixtures::PngLayout;
 using image_fixtures::written;
 using image_fixtures::zlibStream;
 
-core::Bitmap decoded(const QByteArray &file)
-{
-    return core::decodeImage(bytesOf(file), &platform::imageDecoder());
-}
-
-std::string refusal(const QByteArray &file)
-{
-    try {
-        decoded(file);
-        return "accepted";
-    } catch (const core::ReadError &e) {
-        return e.what();
-    }
-}
-
-std::vector<int> reds(const core::Bitmap &bitmap)
-{
-    std::vector<int> values;
-    for (int row = 0; row < bitmap.height(); ++row)
-        for (int column = 0; column < bitmap.width(); ++column)
-            values.push_back(bitmap.red(column, row));
-    return values;
-}
+using image_fixtures::decoded;
+using image_fixtures::reds;
+using image_fixtures::refusal;
 
 // PNG rows of indices, each behind its filter byte, filtered as the byte says (a byte to a
 // pixel, so the byte to the left is the one before).
