@@ -192,9 +192,12 @@ ListingBound walkListingBound(
 std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
         const ForegroundCounts &counts, std::uint64_t previewBytes)
 {
-    const ListingBound listing = walkListingBound(form, state, counts);
-    return core::Listing::bytesFor(listing.lines, listing.text, listing.longest)
-            + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
+    std::uint64_t listed = 0;
+    if (form.keepsLines(core::ListBox::ListBox1)) {
+        const ListingBound listing = walkListingBound(form, state, counts);
+        listed = core::Listing::bytesFor(listing.lines, listing.text, listing.longest);
+    }
+    return listed + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
             + (counts.total + 1) * bytesPerVisit(counts) + previewBytes;
 }
 

@@ -39,8 +39,9 @@ ListingBound walkListingBound(
         const core::FormPort &form, const core::CoreState &state, const ForegroundCounts &counts);
 
 // At most the bytes that a walk of the current bitmap against the background value allocates:
-// the program listing (walkListingBound), the set of remaining pixels, the record of
-// overwritten pixels and what the preview needs to draw (previewBytes). Changes nothing.
+// the program listing (walkListingBound) where the form keeps its lines, the set of remaining
+// pixels, the record of overwritten pixels and what the preview needs to draw (previewBytes).
+// Changes nothing.
 std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
         const ForegroundCounts &counts, std::uint64_t previewBytes);
 // The same, counting first.

@@ -63,6 +63,41 @@ TEST(HeadlessForm, leavingTheWidthFieldRecomputesTheHeight)
     EXPECT_EQ(form.text(Field::Edit7), "Legkisebb marófej átmérő: 1.99 mm");
 }
 
+// Collects the lines a listing streams.
+struct Collected final : core::LineSink
+{
+    void line(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+// A listing that streams keeps none of its lines: each goes into the sink as it is appended,
+// also when the pass reuses the text it hands over; the other listing keeps its own.
+TEST(HeadlessForm, aListingThatStreamsKeepsNoLine)
+{
+    core::HeadlessForm form;
+    form.append(core::ListBox::ListBox1, "dropped by the stream");
+    Collected sink;
+    form.streamInto(core::ListBox::ListBox1, &sink);
+    EXPECT_TRUE(form.lines(core::ListBox::ListBox1).empty());
+    std::string line;
+    for (const char *text : { "G00 Z2", "X1 Y2", "" }) {
+        line = text;
+        form.append(core::ListBox::ListBox1, line);
+    }
+    form.append(core::ListBox::ListBox2, "kept");
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{ "G00 Z2", "X1 Y2", "" }));
+    EXPECT_FALSE(form.keepsLines(core::ListBox::ListBox1));
+    EXPECT_TRUE(form.lines(core::ListBox::ListBox1).empty());
+    EXPECT_TRUE(form.keepsLines(core::ListBox::ListBox2));
+    EXPECT_EQ(form.lines(core::ListBox::ListBox2).size(), 1u);
+
+    form.streamInto(core::ListBox::ListBox1, nullptr);
+    form.append(core::ListBox::ListBox1, "kept again");
+    EXPECT_TRUE(form.keepsLines(core::ListBox::ListBox1));
+    EXPECT_EQ(form.lines(core::ListBox::ListBox1).at(0), "kept again");
+    EXPECT_EQ(sink.lines.size(), 3u);
+}
+
 struct PlanCase
 {
     const char *name;
