@@ -65,7 +65,8 @@ ConversionResult failed(std::string message)
 } // namespace
 
 ConversionResult convertImage(const Program &program, const std::string &path,
-        const FieldTexts &fields, const StatePreparation &prepare, core::GaugeObserver *observer)
+        const FieldTexts &fields, const StatePreparation &prepare, core::GaugeObserver *observer,
+        core::LineSink *stream)
 {
     const std::unique_ptr<Session> session = program.newSession();
     core::CoreState &state = session->coreState();
@@ -73,6 +74,8 @@ ConversionResult convertImage(const Program &program, const std::string &path,
         prepare(state);
     core::HeadlessForm form;
     form.setGaugeObserver(observer);
+    if (stream)
+        session->streamInto(form, *stream);
     RecordingDialogs dialogs;
     try {
         if (!core::loadBitmapFile(

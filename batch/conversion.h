@@ -5,6 +5,7 @@
 #include "core/fields.h"
 #include "core/form_port.h"
 #include "core/headless_form.h"
+#include "core/line_stream.h"
 #include "core/listing.h"
 
 #include <array>
@@ -25,6 +26,11 @@ public:
     virtual core::CoreState &coreState() = 0;
     // The generate command (Button2Click) as the window runs it.
     virtual void generate(core::FormPort &form, core::Dialogs &dialogs) = 0;
+    // Makes form send the lines that "Elmentés" saves into program as the generate command
+    // makes them, keeping none of the program's lines (core::HeadlessForm::streamInto): what
+    // the command reads back of a listing is done on the way. The session holds what that
+    // takes until it ends.
+    virtual void streamInto(core::HeadlessForm &form, core::LineSink &program) = 0;
 };
 
 // A check box of the window that a command-line option ticks.
@@ -72,7 +78,8 @@ struct ConversionResult
 {
     bool converted = false;
     std::string message; // when not converted: the text of the box the window would show
-    core::Listing program; // when converted: the lines "Elmentés" would save
+    // When converted and not streamed: the lines "Elmentés" would save.
+    core::Listing program;
     // When converted: every field's text as it stands when "Elmentés" would be pressed.
     std::array<std::string, core::fieldCount> fieldTexts;
 };
@@ -81,8 +88,12 @@ struct ConversionResult
 // (UTF-8), types the field texts, ticks the boxes, leaves the width field and clicks
 // "G-Code Generálás". The first box the window would show (the load's read error, an error
 // that ends a handler) ends the conversion with that box's text. observer, if not null, sees
-// the gauge move.
+// the gauge move. With a stream, the lines "Elmentés" would save go into it as they are made
+// and none is kept (Session::streamInto), so that the memory a conversion takes does not grow
+// with its program: the stream then holds the lines of a conversion that failed part-way
+// too, which it must let go.
 ConversionResult convertImage(const Program &program, const std::string &path,
-        const FieldTexts &fields, const StatePreparation &prepare, core::GaugeObserver *observer);
+        const FieldTexts &fields, const StatePreparation &prepare, core::GaugeObserver *observer,
+        core::LineSink *stream = nullptr);
 
 } // namespace batch

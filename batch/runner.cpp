@@ -8,6 +8,7 @@
 #include "core/line_stream.h"
 #include "core/listing_writer.h"
 #include "core/saving.h"
+#include "core/scratch_program.h"
 #include "core/version.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -127,9 +129,11 @@ std::string existingFileMessage(const std::string &path)
 }
 
 // The lines with CR LF on standard output, as a save writes them to a file.
-void writeStandardOutput(const core::Listing &lines)
+void writeStandardOutput(const core::LineSource &source)
 {
-    if (const int error = core::writeLines(STDOUT_FILENO, lines))
+    core::BlockWriter out(STDOUT_FILENO, "\r\n");
+    source.read(out);
+    if (const int error = out.finish())
         cannotWriteStandardOutput(error);
 }
 
@@ -190,7 +194,69 @@ struct Slot final : core::GaugeObserver
     }
 };
 
-// Converts and saves one job; the message when it fails.
+// A conversion or a save that ends with the text of its box.
+struct JobFailed : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// The program straight into its file as it is made, the listing as it stands.
+void streamListing(const Program &program, const Job &job, const RunOptions &options,
+        const StatePreparation &prepare, Slot &slot)
+{
+    core::streamProgramFile(
+            job.output,
+            [&](core::LineSink &file) {
+                ConversionResult result =
+                        convertImage(program, job.input, options.fields, prepare, &slot, &file);
+                if (!result.converted)
+                    throw JobFailed(result.message);
+                // Asked again before the file takes its name.
+                if (!options.force && exists(job.output))
+                    throw JobFailed(existingFileMessage(job.output));
+            },
+            "\r\n");
+}
+
+// The program kept on disk until it is complete, then written where nothing may be written
+// before (standard output) or read twice (for a controller: once to check and measure it).
+void convertThroughScratch(const Program &program, const Job &job, const RunOptions &options,
+        const StatePreparation &prepare, Slot &slot)
+{
+    const bool toStandardOutput = job.output == standardOutputName;
+    // Beside the program's file, on the disk that is to hold it anyway.
+    const std::unique_ptr<core::ScratchProgram> scratch = toStandardOutput
+            ? std::make_unique<core::ScratchProgram>()
+            : std::make_unique<core::ScratchProgram>(core::folderOf(job.output));
+    ConversionResult result =
+            convertImage(program, job.input, options.fields, prepare, &slot, scratch.get());
+    if (!result.converted)
+        throw JobFailed(result.message);
+    // The fields are read before anything is written, as the window's save reads them.
+    std::optional<core::ControllerJob> controllerJob;
+    if (options.controller)
+        controllerJob = jobFor(program, job.input, result, *options.controller);
+    if (!toStandardOutput && !options.force && exists(job.output))
+        throw JobFailed(existingFileMessage(job.output));
+    if (const int error = scratch->finish()) {
+        if (!toStandardOutput)
+            core::cannotWrite(job.output, error);
+        throw core::InOutError("Cannot keep the program on disk until it is complete: "
+                + std::system_category().message(error));
+    }
+    if (toStandardOutput) {
+        if (controllerJob)
+            writeStandardOutput(*options.controller->writer, *scratch, *controllerJob);
+        else
+            writeStandardOutput(*scratch);
+    } else {
+        core::writeForController(job.output, *options.controller->writer, *scratch, *controllerJob);
+    }
+}
+
+// Converts and saves one job; the message when it fails. The program is never held whole in
+// memory: it goes to its file as it is made, or to disk first where it must be complete
+// before it is written.
 void runJob(const Program &program, const Job &job, const RunOptions &options,
         const StatePreparation &prepare, Slot &slot)
 {
@@ -205,33 +271,11 @@ void runJob(const Program &program, const Job &job, const RunOptions &options,
         slot.message = existingFileMessage(job.output);
         return;
     }
-    ConversionResult result = convertImage(program, job.input, options.fields, prepare, &slot);
-    if (!result.converted) {
-        slot.message = std::move(result.message);
-        return;
-    }
     try {
-        // The fields are read before anything is written, as the window's save reads them.
-        std::optional<core::ControllerJob> controllerJob;
-        if (options.controller)
-            controllerJob = jobFor(program, job.input, result, *options.controller);
-        const core::ListingSource source(result.program);
-        if (toStandardOutput) {
-            if (controllerJob)
-                writeStandardOutput(*options.controller->writer, source, *controllerJob);
-            else
-                writeStandardOutput(result.program);
-        } else {
-            if (!options.force && exists(job.output)) {
-                slot.message = existingFileMessage(job.output);
-                return;
-            }
-            if (controllerJob)
-                core::writeForController(
-                        job.output, *options.controller->writer, source, *controllerJob);
-            else
-                core::writeListing(job.output, result.program);
-        }
+        if (toStandardOutput || options.controller)
+            convertThroughScratch(program, job, options, prepare, slot);
+        else
+            streamListing(program, job, options, prepare, slot);
     } catch (const std::exception &error) {
         slot.message = error.what();
         return;
@@ -285,6 +329,11 @@ int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptio
         const StatePreparation &prepare, std::ostream &messages)
 {
     const InterruptionCleanup interruptionCleanup;
+    // For the whole batch, not save by save: a save ending on one thread would otherwise give
+    // the signal back its default while another thread writes past the limit, which would end
+    // the process instead of failing that write; and a program kept on disk while it is made
+    // (ScratchProgram) is written outside any save.
+    const core::FileSizeSignalIgnored fileSizeSignalIgnored;
     const std::size_t count = jobs.size();
     const std::unique_ptr<Slot[]> slots(new Slot[count]);
     std::mutex mutex;

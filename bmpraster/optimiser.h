@@ -3,6 +3,7 @@
 #include "travel_runs.h"
 
 #include "core/form_port.h"
+#include "core/line_stream.h"
 
 #include <array>
 #include <string>
@@ -37,6 +38,18 @@ public:
 private:
     core::FormPort &m_form;
     TravelRuns<Line> m_runs;
+};
+
+// The program's lines as they pass by, on their way through the optimiser to ListBox2: what
+// ListBox1 streams into where it keeps no lines.
+class OptimisingStream final : public core::LineSink
+{
+public:
+    explicit OptimisingStream(core::FormPort &form) : m_optimiser(form) { }
+    void line(std::string_view text) override { m_optimiser.take(text); }
+
+private:
+    Optimiser<std::string> m_optimiser;
 };
 
 // Copies ListBox1 into ListBox2 by the rule of travel runs (Optimiser), then appends

@@ -19,6 +19,10 @@ public:
     {
         generatePath(form, m_preview, m_state);
     }
+    void streamInto(core::HeadlessForm &form, core::LineSink &program) override
+    {
+        form.streamInto(core::ListBox::ListBox1, &program);
+    }
 
 private:
     TraceState m_state;

@@ -4,6 +4,7 @@
 
 #include "batch/runner.h"
 #include "bmpraster/conversion_program.h"
+#include "bmpraster/optimiser.h"
 #include "bmpraster/raster_generation.h"
 #include "bmptrace/conversion_program.h"
 #include "core/headless_form.h"
@@ -251,6 +252,13 @@ TEST(RunJobs, everyInputHasAStateOfItsOwn)
         {
             bmpraster::generate(form, dialogs, *state);
         }
+        void streamInto(core::HeadlessForm &form, core::LineSink &program) override
+        {
+            optimiser = std::make_unique<bmpraster::OptimisingStream>(form);
+            form.streamInto(core::ListBox::ListBox1, optimiser.get());
+            form.streamInto(core::ListBox::ListBox2, &program);
+        }
+        std::unique_ptr<bmpraster::OptimisingStream> optimiser;
     };
     shared.newSession = [state] {
         auto session = std::make_unique<SharedSession>();
