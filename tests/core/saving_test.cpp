@@ -641,9 +641,9 @@ TEST_F(Saving, aProgramMadeWhileItIsSavedFailsWithItsOwnErrorFirst)
         std::string refusal;
     } cases[] = {
         { "missing folder", path("missing/x.txt"),
-                "Cannot write " + path("missing/x.txt") + ": No such file or directory" },
+                "Nem írható: " + path("missing/x.txt") + ": No such file or directory" },
         { "a folder in its place", path("folder.txt"),
-                "Cannot write " + path("folder.txt") + ": it is a folder, not a regular file" },
+                "Nem írható: " + path("folder.txt") + ": ez egy mappa, nem közönséges fájl." },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
