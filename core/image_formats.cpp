@@ -36,8 +36,10 @@ bool isNetpbmBlank(std::uint8_t c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The first bytes of a .bmp that say how many pixels it has: its headers up to the height.
+// The first bytes of a .bmp that say how many pixels it has (its headers up to the height),
+// and how they are stored (up to the compression, which a core header does not have).
 constexpr std::size_t bmpSizeBytes = 26;
+constexpr std::size_t bmpCompressionBytes = 34;
 
 struct FileStart
 {
@@ -45,7 +47,7 @@ struct FileStart
     std::uint64_t size = 0;
 };
 
-// Up to bmpSizeBytes first bytes of a regular file and its size; nothing when it cannot be
+// Up to bmpCompressionBytes first bytes of a regular file and its size; nothing when it cannot be
 // opened as one, without blocking on a FIFO or a device.
 FileStart readFileStart(const std::string &path)
 {
@@ -58,7 +60,7 @@ FileStart readFileStart(const std::string &path)
     };
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         start.size = static_cast<std::uint64_t>(status.st_size);
-        std::array<std::uint8_t, bmpSizeBytes> buffer{};
+        std::array<std::uint8_t, bmpCompressionBytes> buffer{};
         ssize_t got;
         do
             got = ::read(fd, buffer.data(), buffer.size());
@@ -79,7 +81,9 @@ std::uint32_t littleEndian(std::span<const std::uint8_t> bytes, std::size_t at, 
 }
 
 // What a load of the file holds at once as far as its first bytes tell: the file's bytes and,
-// for a .bmp, its bitmap (the header's width and height; a core header has 16-bit ones).
+// for a .bmp, its bitmap (the header's width and height; a core header has 16-bit ones). An
+// uncompressed .bmp goes from the disk into its bitmap a block of rows at a time (a mebibyte,
+// or a row where a row is longer), so the file is not held beside it; runs are.
 // Only asked once an allocation has failed, and the .bmp decoder allocates only after it has
 // checked the header, so the header is a sound one.
 std::uint64_t loadBytes(const FileStart &start, ImageFormat format)
@@ -92,7 +96,17 @@ std::uint64_t loadBytes(const FileStart &start, ImageFormat format)
     const auto height = static_cast<std::int32_t>(littleEndian(start.bytes, 22, 4));
     const std::uint64_t rows = core ? littleEndian(start.bytes, 20, 2)
                                     : static_cast<std::uint64_t>(std::abs(std::int64_t(height)));
-    return start.size + std::min(width * rows, maxBitmapPixels) * sizeof(Colour);
+    const std::uint64_t bitmap = std::min(width * rows, maxBitmapPixels) * sizeof(Colour);
+    const std::uint32_t compression = !core && start.bytes.size() >= bmpCompressionBytes
+            ? littleEndian(start.bytes, 30, 4)
+            : 0;
+    constexpr std::uint32_t rle8 = 1;
+    constexpr std::uint32_t rle4 = 2;
+    if (compression == rle8 || compression == rle4)
+        return start.size + bitmap;
+    // A row of at most 32 bits a pixel, with its padding.
+    const std::uint64_t block = std::max<std::uint64_t>(std::uint64_t(1) << 20, width * 4 + 4);
+    return bitmap + std::min(start.size, block);
 }
 
 } // namespace
