@@ -435,8 +435,7 @@ public:
         : m_file(file), m_front(front), m_stride(layout.stride),
           m_rowsLeft(static_cast<std::uint64_t>(layout.height))
     {
-        // About a mebibyte a read, and never less than a row.
-        m_rowsPerBlock = std::max<std::uint64_t>(1, (std::uint64_t(1) << 20) / m_stride);
+        m_rowsPerBlock = std::max<std::uint64_t>(1, bmpRowBlockBytes / m_stride);
         m_position = layout.pixelOffset;
         if (m_position > m_front.size())
             m_file.skipTo(m_position);
@@ -670,6 +669,30 @@ Bitmap readBmpFile(const std::string &path)
     readPalette(front, layout);
     RowsFromFile rows(file, front, layout);
     return decodeUncompressed(rows, layout);
+}
+
+std::optional<ImageNeed> bmpNeed(const std::string &path)
+{
+    try {
+        OpenedFile file(path, maxFileBytes);
+        std::vector<std::uint8_t> front(
+                static_cast<std::size_t>(std::min<std::uint64_t>(headBytes, file.size())));
+        file.read(front.data(), front.size());
+        const Layout layout = readHeaders(front, file.size());
+        ImageNeed need;
+        need.width = static_cast<int>(layout.width);
+        need.height = static_cast<int>(layout.height);
+        const std::uint64_t bitmap = static_cast<std::uint64_t>(layout.width)
+                * static_cast<std::uint64_t>(layout.height) * sizeof(Colour);
+        if (layout.compression == compressionRle8 || layout.compression == compressionRle4)
+            need.loadBytes = file.size() + bitmap;
+        else
+            need.loadBytes =
+                    bitmap + std::min(file.size(), std::max(bmpRowBlockBytes, layout.stride));
+        return need;
+    } catch (const ReadError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace core
