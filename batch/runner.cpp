@@ -1,12 +1,14 @@
 #include "runner.h"
 
 #include "interruption.h"
+#include "memory_share.h"
 
 #include "core/controller_save.h"
 #include "core/errors.h"
 #include "core/gauge_state.h"
 #include "core/line_stream.h"
 #include "core/listing_writer.h"
+#include "core/memory_budget.h"
 #include "core/saving.h"
 #include "core/scratch_program.h"
 #include "core/version.h"
@@ -202,13 +204,13 @@ struct JobFailed : std::runtime_error
 
 // The program straight into its file as it is made, the listing as it stands.
 void streamListing(const Program &program, const Job &job, const RunOptions &options,
-        const StatePreparation &prepare, Slot &slot)
+        Session &session, Slot &slot)
 {
     core::streamProgramFile(
             job.output,
             [&](core::LineSink &file) {
                 ConversionResult result =
-                        convertImage(program, job.input, options.fields, prepare, &slot, &file);
+                        convertImage(program, session, job.input, options.fields, &slot, &file);
                 if (!result.converted)
                     throw JobFailed(result.message);
                 // Asked again before the file takes its name.
@@ -221,7 +223,7 @@ void streamListing(const Program &program, const Job &job, const RunOptions &opt
 // The program kept on disk until it is complete, then written where nothing may be written
 // before (standard output) or read twice (for a controller: once to check and measure it).
 void convertThroughScratch(const Program &program, const Job &job, const RunOptions &options,
-        const StatePreparation &prepare, Slot &slot)
+        Session &session, Slot &slot)
 {
     const bool toStandardOutput = job.output == standardOutputName;
     // Beside the program's file, on the disk that is to hold it anyway.
@@ -229,7 +231,7 @@ void convertThroughScratch(const Program &program, const Job &job, const RunOpti
             ? std::make_unique<core::ScratchProgram>()
             : std::make_unique<core::ScratchProgram>(core::folderOf(job.output));
     ConversionResult result =
-            convertImage(program, job.input, options.fields, prepare, &slot, scratch.get());
+            convertImage(program, session, job.input, options.fields, &slot, scratch.get());
     if (!result.converted)
         throw JobFailed(result.message);
     // The fields are read before anything is written, as the window's save reads them.
@@ -257,8 +259,8 @@ void convertThroughScratch(const Program &program, const Job &job, const RunOpti
 // Converts and saves one job; the message when it fails. The program is never held whole in
 // memory: it goes to its file as it is made, or to disk first where it must be complete
 // before it is written.
-void runJob(const Program &program, const Job &job, const RunOptions &options,
-        const StatePreparation &prepare, Slot &slot)
+void runJob(const Program &program, const Job &job, const RunOptions &options, Session &session,
+        Slot &slot)
 {
     slot.started.store(true, std::memory_order_relaxed);
     if (!job.refusal.empty()) {
@@ -273,14 +275,29 @@ void runJob(const Program &program, const Job &job, const RunOptions &options,
     }
     try {
         if (toStandardOutput || options.controller)
-            convertThroughScratch(program, job, options, prepare, slot);
+            convertThroughScratch(program, job, options, session, slot);
         else
-            streamListing(program, job, options, prepare, slot);
+            streamListing(program, job, options, session, slot);
     } catch (const std::exception &error) {
         slot.message = error.what();
         return;
     }
     slot.converted = true;
+}
+
+// What a job's conversion holds at most, for the batch's share of memory: nothing for a job
+// that does not convert, and for an image whose headers do not tell its size, what its own
+// load and generate command check against what is left.
+std::optional<ConversionNeed> jobNeed(Session &session, const Job &job, const RunOptions &options)
+{
+    if (!job.refusal.empty())
+        return std::nullopt;
+    try {
+        return conversionNeed(session, job.input, options.fields);
+    } catch (const std::exception &) {
+        // Not even the reading of the headers had room: the conversion says so itself.
+        return std::nullopt;
+    }
 }
 
 std::string secondsText(double seconds)
@@ -340,19 +357,51 @@ int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptio
     std::condition_variable finished;
     std::atomic<std::size_t> next{ 0 };
 
-    // Converts the next job not yet taken; false when none is left.
+    // What the system gives the batch as it begins, shared by its conversions.
+    MemoryShare share(core::memoryProbe().figures().usable());
+
+    // Converts the next job not yet taken, once its memory is there; false when none is left.
     auto convertNext = [&] {
         const std::size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
-        const Clock::time_point start = Clock::now();
+        // The job's state, prepared in the thread that converts it, and what it will need.
+        std::unique_ptr<Session> session;
+        std::string failure;
+        std::optional<ConversionNeed> need;
         try {
-            runJob(program, jobs[i], options, prepare, slots[i]);
+            session = program.newSession();
+            if (prepare)
+                prepare(session->coreState());
+            need = jobNeed(*session, jobs[i], options);
         } catch (const std::exception &error) {
             // Nothing may leave a worker thread: an error outside the conversion's own
             // handling (out of memory, say) fails this input alone.
-            slots[i].converted = false;
-            slots[i].message = error.what();
+            failure = error.what();
+        }
+        const std::uint64_t bytes = need ? need->total : 0;
+        Clock::time_point start;
+        if (share.take(i, bytes)) {
+            start = Clock::now();
+            if (!failure.empty()) {
+                slots[i].message = failure;
+            } else {
+                try {
+                    runJob(program, jobs[i], options, *session, slots[i]);
+                } catch (const std::exception &error) {
+                    slots[i].converted = false;
+                    slots[i].message = error.what();
+                }
+            }
+            session.reset();
+            share.give(bytes);
+        } else {
+            start = Clock::now();
+            // Named as the window names it: the image where its load alone is too much.
+            slots[i].message = (need->load > *share.budget()
+                            ? core::notEnoughImageMemory(need->load, share.budget())
+                            : core::notEnoughMemory(need->total, share.budget()))
+                                       .what();
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         {

@@ -1,6 +1,7 @@
 #include "conversion_program.h"
 
 #include "optimiser.h"
+#include "raster_estimate.h"
 #include "raster_generation.h"
 #include "texts.h"
 
@@ -27,6 +28,10 @@ public:
         m_optimiser = std::make_unique<OptimisingStream>(form);
         form.streamInto(core::ListBox::ListBox1, m_optimiser.get());
         form.streamInto(core::ListBox::ListBox2, &program);
+    }
+    std::uint64_t passBytes(const core::FormPort &form, int width, int height) const override
+    {
+        return streamingPassBytes(form, width, height);
     }
 
 private:

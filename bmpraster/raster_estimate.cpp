@@ -486,20 +486,28 @@ bool keepsLines(const core::FormPort &form)
 
 // The bytes of the words a raster keeps besides the listings, and of the listings the form
 // keeps, with the allocator's share.
+// The raster pass keeps a machine position and a word per column and per row.
+std::uint64_t rasterWordBytes(int width, int height)
+{
+    return (static_cast<std::uint64_t>(width) + static_cast<std::uint64_t>(height))
+            * (sizeof(double) + sizeof(std::string));
+}
+
+// What the allocator and the pass's smaller helpers take beside: a filled disc of 4000²
+// peaked 0.2 % above the listings alone.
+std::uint64_t withAllocator(std::uint64_t bytes)
+{
+    return bytes + bytes / 50;
+}
+
 std::uint64_t withWordsAndAllocator(const Listings &listings, const core::FormPort &form,
         const core::Bitmap &bitmap, std::uint64_t otherWords)
 {
-    // The raster pass keeps a machine position and a word per column and per row.
-    const std::uint64_t words = (static_cast<std::uint64_t>(bitmap.width())
-                                        + static_cast<std::uint64_t>(bitmap.height()))
-                    * (sizeof(double) + sizeof(std::string))
-            + otherWords;
+    const std::uint64_t words = rasterWordBytes(bitmap.width(), bitmap.height()) + otherWords;
     const std::uint64_t listed =
             (form.keepsLines(core::ListBox::ListBox1) ? listings.program.bytes() : 0)
             + (form.keepsLines(core::ListBox::ListBox2) ? listings.optimised.bytes() : 0) + words;
-    // What the allocator and the pass's smaller helpers take beside: a filled disc of 4000²
-    // peaked 0.2 % above the listings alone.
-    return listed + listed / 50;
+    return withAllocator(listed);
 }
 
 void addHeader(Listings &listings, const core::FormPort &form)
@@ -569,6 +577,20 @@ std::uint64_t estimateBytes(core::FormPort &form, const core::CoreState &state)
     if (complete)
         addEnd(listings, form);
     return withWordsAndAllocator(listings, form, state.bitmap, 0);
+}
+
+std::uint64_t streamingPassBytes(const core::FormPort &form, int width, int height)
+{
+    const CutterTexts texts = cutterTexts(form);
+    const std::uint64_t words = rasterWordBytes(width, height);
+    if (texts.pointRaster())
+        return withAllocator(words);
+    // The table of depth words at its largest (CutterRaster::wordTableBytes), whatever the
+    // depths turn out to be.
+    constexpr std::uint64_t depthWords = 65537 * sizeof(std::string);
+    const std::uint64_t pixels =
+            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    return CutterRaster::workBytes(pixels, texts) + withAllocator(words + depthWords);
 }
 
 } // namespace bmpraster

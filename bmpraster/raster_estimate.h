@@ -25,4 +25,10 @@ std::uint64_t estimateBytes(core::FormPort &form, const core::CoreState &state);
 std::uint64_t estimateCutterBytes(
         const core::FormPort &form, const core::CoreState &state, CutterRaster *raster);
 
+// At most what the generate command holds besides the bitmap, for a bitmap of width x height
+// and the form's fields, when neither listing is kept (both stream to their file): the words
+// of the raster, and for the cutter's raster its work and its table of depth words. Told
+// before the bitmap is loaded; changes nothing.
+std::uint64_t streamingPassBytes(const core::FormPort &form, int width, int height);
+
 } // namespace bmpraster

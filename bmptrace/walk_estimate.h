@@ -57,4 +57,10 @@ constexpr std::uint64_t bytesPerVisit(const ForegroundCounts &counts)
     return counts.colours <= paletteColours ? 4 + 1 : 4 + 4;
 }
 
+// At most what a walk holds besides the bitmap when its listing streams, for a bitmap of width
+// x height whatever its pixels: the set of remaining pixels, the record of overwritten pixels
+// with every pixel foreground and of any colour, and the counts and words per column and row.
+// Told before the bitmap is loaded.
+std::uint64_t walkPassBytes(int width, int height);
+
 } // namespace bmptrace

@@ -258,6 +258,7 @@ TEST(RunJobs, everyInputHasAStateOfItsOwn)
             form.streamInto(core::ListBox::ListBox1, optimiser.get());
             form.streamInto(core::ListBox::ListBox2, &program);
         }
+        std::uint64_t passBytes(const core::FormPort &, int, int) const override { return 0; }
         std::unique_ptr<bmpraster::OptimisingStream> optimiser;
     };
     shared.newSession = [state] {

@@ -266,6 +266,9 @@ TEST(RasterMemory, aProgramThatStreamsNeedsNoRoomForItsLines)
         session->streamInto(streamed->form, file);
         const std::uint64_t estimate = bmpraster::estimateBytes(streamed->form, streamed->state);
         EXPECT_LT(estimate, held / 4);
+        // What a batch counts for the image before it loads it covers what the command counts
+        // after.
+        EXPECT_GE(session->passBytes(streamed->form, 300, 200), estimate);
         {
             const FakeMemory memory(estimate);
             streamed->generate();

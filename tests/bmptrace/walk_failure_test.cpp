@@ -266,6 +266,9 @@ TEST(WalkFailure, aProgramThatStreamsNeedsNoRoomForItsLines)
             bmptrace::estimateWalkBytes(streamed.form, streamed.state.core, 255, 0);
     Trace kept(drawing());
     EXPECT_LT(estimate, bmptrace::estimateWalkBytes(kept.form, kept.state.core, 255, 0));
+    // What a batch counts for the image before it loads it covers what the walk counts after.
+    const core::Bitmap &bitmap = streamed.state.core.bitmap;
+    EXPECT_GE(bmptrace::walkPassBytes(bitmap.width(), bitmap.height()), estimate);
     {
         const FakeMemory memory(estimate);
         streamed.run();
