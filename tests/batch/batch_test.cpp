@@ -421,4 +421,45 @@ TEST(RunJobs, anInterruptedBatchLeavesNoTemporaryFile)
     }
 }
 
+// A signal during the third image of a batch: the two programs finished before it stay as
+// they were written, and neither the third nor any after it is there, under its name or a
+// hidden one.
+TEST(RunJobs, aSignalDuringTheThirdImageLeavesTheFinishedOnesAndNoOther)
+{
+    ScratchFolder folder;
+    // Every pixel a depth of its own, so that each program takes a while to write.
+    core::Bitmap photo(600, 600);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setColour(x, y, core::greyColour((x * 7 + y * 13) % 256));
+    testing_support::writeBmpFile(folder / "photo.bmp", photo);
+    const batch::Program program = bmpraster::conversionProgram();
+    ASSERT_EQ(run(program, { { folder / "photo.bmp", folder / "whole.txt", {} } }, 1).first, 0);
+    const std::string whole = fileText(folder / "whole.txt");
+    const std::string out = folder / "out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+    std::vector<batch::Job> jobs;
+    for (int i = 0; i < 5; ++i)
+        jobs.push_back({ folder / "photo.bmp", out + "/p" + std::to_string(i) + ".txt", {} });
+    const std::optional<std::string> result = testing_support::inChild([&]() -> std::string {
+        // Where it can, each save has a hidden name, which the signal must remove.
+        const bool hiddenNames = withoutUnnamedFiles();
+        std::thread watcher([&] {
+            // The second program is named: the third is made next, into its file.
+            while (!fileExists(jobs[1].output) || (hiddenNames && hiddenFiles(out).empty()))
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ::kill(::getpid(), SIGINT);
+        });
+        watcher.detach();
+        run(program, jobs, 1);
+        return "not interrupted";
+    });
+    EXPECT_EQ(result, "killed by signal " + std::to_string(SIGINT));
+    EXPECT_EQ(fileText(jobs[0].output), whole);
+    EXPECT_EQ(fileText(jobs[1].output), whole);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FALSE(fileExists(jobs[i].output)) << i;
+    EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
+}
+
 } // namespace
