@@ -158,6 +158,10 @@ void streamingCases(bool quick)
         return bench::streamedConversion(
                 bmpraster::conversionProgram(), bench::photo(size), false, scratchFile("stream"));
     });
+    bench::runCase("convert bmpraster" + photo + " for GRBL, streamed", [&] {
+        return bench::streamedForGrbl(
+                bmpraster::conversionProgram(), bench::photo(size), scratchFile("stream"));
+    });
     const std::string large = " " + std::to_string(largest) + "²";
     bench::runCase("convert bmpraster" + large + " photo, streamed", [&] {
         return bench::streamedConversion(bmpraster::conversionProgram(), bench::photo(largest),

@@ -2,9 +2,11 @@
 
 #include "app/conversion_state.h"
 #include "batch/runner.h"
+#include "core/controllers.h"
 #include "core/memory_budget.h"
 #include "core/saving.h"
 #include "support/bmp_writer.h"
+#include "view/controller_writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,6 +73,38 @@ Outcome streamedConversion(const batch::Program &program, const core::Bitmap &im
             + mebibytes(peak - bitmapBytes) + ", program "
             + mebibytes(static_cast<long long>(programBytes))
             + (failure.empty() ? "" : ", FAILED: " + failure);
+    return outcome;
+}
+
+Outcome streamedForGrbl(
+        const batch::Program &program, const core::Bitmap &image, const std::string &folder)
+{
+    const std::filesystem::path root(folder);
+    std::filesystem::create_directories(root);
+    const std::string input = (root / "image.bmp").string();
+    const std::string output = (root / "image.bmp.nc").string();
+    testing_support::writeBmpFile(input, image);
+    const long long bitmapBytes = static_cast<long long>(image.width()) * image.height() * 4;
+    batch::RunOptions options;
+    options.force = true;
+    options.controller = batch::ControllerOutput{ core::Controller::Grbl,
+        core::defaultSettings(core::Controller::Grbl), &view::controllerWriter() };
+    std::ostringstream messages;
+    const long long start = startPeak();
+    const double begin = now();
+    const int status = batch::runJobs(
+            program, { { input, output, {} } }, options, app::prepareConversionState, messages);
+    const double seconds = now() - begin;
+    const long long peak = peakSince(start);
+    const std::uint64_t programBytes = fileBytes(output);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    Outcome outcome;
+    outcome.seconds = seconds;
+    outcome.note = "conversion peak " + mebibytes(peak) + " = bitmap + "
+            + mebibytes(peak - bitmapBytes) + ", program "
+            + mebibytes(static_cast<long long>(programBytes))
+            + (status == 0 ? "" : ", FAILED: " + messages.str());
     return outcome;
 }
 

@@ -16,6 +16,11 @@ namespace bench {
 Outcome streamedConversion(const batch::Program &program, const core::Bitmap &image, bool inMemory,
         const std::string &folder);
 
+// The same streamed, for GRBL: the program kept on disk until it is complete, then read twice
+// into the controller's file (to measure it for its comment block, and to write it).
+Outcome streamedForGrbl(
+        const batch::Program &program, const core::Bitmap &image, const std::string &folder);
+
 // `count` copies of the image converted `jobs` at a time as --convert converts them: the note
 // gives the peak of the batch beside the memory the system had for it as it began.
 Outcome streamedBatch(const batch::Program &program, const core::Bitmap &image, int count,
