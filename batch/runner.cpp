@@ -286,11 +286,13 @@ void runJob(const Program &program, const Job &job, const RunOptions &options, S
 }
 
 // What a job's conversion holds at most, for the batch's share of memory: nothing for a job
-// that does not convert, and for an image whose headers do not tell its size, what its own
+// that is refused before it converts, and for an image whose headers do not tell its size, what its own
 // load and generate command check against what is left.
 std::optional<ConversionNeed> jobNeed(Session &session, const Job &job, const RunOptions &options)
 {
-    if (!job.refusal.empty())
+    // A job that runJob refuses at once waits for no memory.
+    if (!job.refusal.empty()
+            || (job.output != standardOutputName && !options.force && exists(job.output)))
         return std::nullopt;
     try {
         return conversionNeed(session, job.input, options.fields);
@@ -367,7 +369,7 @@ int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptio
             return false;
         // The job's state, prepared in the thread that converts it, and what it will need.
         std::unique_ptr<Session> session;
-        std::string failure;
+        std::optional<std::string> failure;
         std::optional<ConversionNeed> need;
         try {
             session = program.newSession();
@@ -383,8 +385,8 @@ int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptio
         Clock::time_point start;
         if (share.take(i, bytes)) {
             start = Clock::now();
-            if (!failure.empty()) {
-                slots[i].message = failure;
+            if (failure) {
+                slots[i].message = *failure;
             } else {
                 try {
                     runJob(program, jobs[i], options, *session, slots[i]);
