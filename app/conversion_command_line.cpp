@@ -155,7 +155,9 @@ QList<QCommandLineOption> conversionOptions(const batch::Program &program)
     QList<QCommandLineOption> options{
         { convertName,
                 QStringLiteral("convert every IN without a window (no display needed) and save "
-                               "what \"%1\" saves: %2 --convert IN... [options]")
+                               "what \"%1\" saves: %2 --convert IN... [options]; Ctrl+C or "
+                               "SIGTERM ends it by that signal (status 130 or 143 in a shell) "
+                               "and leaves no partial program")
                         .arg(toQString(core::texts::saveButton),
                                 QCoreApplication::applicationName()) },
         { { QStringLiteral("o"), outputName },
@@ -171,8 +173,9 @@ QList<QCommandLineOption> conversionOptions(const batch::Program &program)
                 QStringLiteral("with --convert: replace existing files; otherwise an IN whose "
                                "file exists fails and the others go on") },
         { jobsName,
-                QStringLiteral("with --convert: convert N inputs at the same time (default: the "
-                               "number of processor cores)"),
+                QStringLiteral("with --convert: convert up to N inputs at the same time, as many "
+                               "as the memory allows for their images (default: the number of "
+                               "processor cores)"),
                 QStringLiteral("N") },
         { { QStringLiteral("q"), quietName },
                 QStringLiteral("with --convert: no progress lines (errors are still shown)") },

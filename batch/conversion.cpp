@@ -2,8 +2,10 @@
 
 #include "core/errors.h"
 #include "core/fields.h"
+#include "core/image_formats.h"
 #include "core/loading.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -55,6 +57,16 @@ void typeIfGiven(core::HeadlessForm &form, const FieldTexts &fields, core::Field
         form.setText(field, *text);
 }
 
+// The field texts and the boxes as given; the width is typed and not left.
+void typeFields(core::HeadlessForm &form, const FieldTexts &fields)
+{
+    for (const core::FieldRow &row : core::fieldRows)
+        if (row.field != core::Field::Edit1)
+            typeIfGiven(form, fields, row.field);
+    for (std::size_t box = 0; box < core::boxCount; ++box)
+        form.setChecked(static_cast<core::Box>(box), fields.boxes[box]);
+}
+
 ConversionResult failed(std::string message)
 {
     ConversionResult result;
@@ -65,14 +77,23 @@ ConversionResult failed(std::string message)
 } // namespace
 
 ConversionResult convertImage(const Program &program, const std::string &path,
-        const FieldTexts &fields, const StatePreparation &prepare, core::GaugeObserver *observer)
+        const FieldTexts &fields, const StatePreparation &prepare, core::GaugeObserver *observer,
+        core::LineSink *stream)
 {
     const std::unique_ptr<Session> session = program.newSession();
-    core::CoreState &state = session->coreState();
     if (prepare)
-        prepare(state);
+        prepare(session->coreState());
+    return convertImage(program, *session, path, fields, observer, stream);
+}
+
+ConversionResult convertImage(const Program &program, Session &session, const std::string &path,
+        const FieldTexts &fields, core::GaugeObserver *observer, core::LineSink *stream)
+{
+    core::CoreState &state = session.coreState();
     core::HeadlessForm form;
     form.setGaugeObserver(observer);
+    if (stream)
+        session.streamInto(form, *stream);
     RecordingDialogs dialogs;
     try {
         if (!core::loadBitmapFile(
@@ -82,12 +103,8 @@ ConversionResult convertImage(const Program &program, const std::string &path,
         // field recomputes the height either way, as it does whenever the focus leaves it.
         typeIfGiven(form, fields, core::Field::Edit1);
         form.leaveWidthField(state);
-        for (const core::FieldRow &row : core::fieldRows)
-            if (row.field != core::Field::Edit1)
-                typeIfGiven(form, fields, row.field);
-        for (std::size_t box = 0; box < core::boxCount; ++box)
-            form.setChecked(static_cast<core::Box>(box), fields.boxes[box]);
-        session->generate(form, dialogs);
+        typeFields(form, fields);
+        session.generate(form, dialogs);
     } catch (const std::exception &error) {
         // What the window's default error box would show (out of memory included).
         return failed(error.what());
@@ -100,6 +117,32 @@ ConversionResult convertImage(const Program &program, const std::string &path,
     for (const core::FieldRow &row : core::fieldRows)
         result.fieldTexts[static_cast<std::size_t>(row.field)] = form.text(row.field);
     return result;
+}
+
+std::optional<ConversionNeed> conversionNeed(
+        Session &session, const std::string &path, const FieldTexts &fields)
+{
+    const std::optional<core::ImageNeed> need =
+            core::imageNeed(path, session.coreState().imageDecoder);
+    if (!need)
+        return std::nullopt;
+    core::HeadlessForm form;
+    typeIfGiven(form, fields, core::Field::Edit1);
+    typeFields(form, fields);
+    const std::uint64_t bitmap = static_cast<std::uint64_t>(need->width)
+            * static_cast<std::uint64_t>(need->height) * sizeof(core::Colour);
+    const std::uint64_t pass = session.passBytes(form, need->width, need->height);
+    return ConversionNeed{ need->loadBytes,
+        std::max(need->loadBytes, bitmap + pass) + conversionBufferBytes };
+}
+
+std::optional<ConversionNeed> conversionNeed(const Program &program, const std::string &path,
+        const FieldTexts &fields, const StatePreparation &prepare)
+{
+    const std::unique_ptr<Session> session = program.newSession();
+    if (prepare)
+        prepare(session->coreState());
+    return conversionNeed(*session, path, fields);
 }
 
 } // namespace batch

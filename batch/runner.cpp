@@ -1,13 +1,16 @@
 #include "runner.h"
 
 #include "interruption.h"
+#include "memory_share.h"
 
 #include "core/controller_save.h"
 #include "core/errors.h"
 #include "core/gauge_state.h"
 #include "core/line_stream.h"
 #include "core/listing_writer.h"
+#include "core/memory_budget.h"
 #include "core/saving.h"
+#include "core/scratch_program.h"
 #include "core/version.h"
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -127,9 +131,11 @@ std::string existingFileMessage(const std::string &path)
 }
 
 // The lines with CR LF on standard output, as a save writes them to a file.
-void writeStandardOutput(const core::Listing &lines)
+void writeStandardOutput(const core::LineSource &source)
 {
-    if (const int error = core::writeLines(STDOUT_FILENO, lines))
+    core::BlockWriter out(STDOUT_FILENO, "\r\n");
+    source.read(out);
+    if (const int error = out.finish())
         cannotWriteStandardOutput(error);
 }
 
@@ -190,9 +196,71 @@ struct Slot final : core::GaugeObserver
     }
 };
 
-// Converts and saves one job; the message when it fails.
-void runJob(const Program &program, const Job &job, const RunOptions &options,
-        const StatePreparation &prepare, Slot &slot)
+// A conversion or a save that ends with the text of its box.
+struct JobFailed : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// The program straight into its file as it is made, the listing as it stands.
+void streamListing(const Program &program, const Job &job, const RunOptions &options,
+        Session &session, Slot &slot)
+{
+    core::streamProgramFile(
+            job.output,
+            [&](core::LineSink &file) {
+                ConversionResult result =
+                        convertImage(program, session, job.input, options.fields, &slot, &file);
+                if (!result.converted)
+                    throw JobFailed(result.message);
+                // Asked again before the file takes its name.
+                if (!options.force && exists(job.output))
+                    throw JobFailed(existingFileMessage(job.output));
+            },
+            "\r\n");
+}
+
+// The program kept on disk until it is complete, then written where nothing may be written
+// before (standard output) or read twice (for a controller: once to check and measure it).
+void convertThroughScratch(const Program &program, const Job &job, const RunOptions &options,
+        Session &session, Slot &slot)
+{
+    const bool toStandardOutput = job.output == standardOutputName;
+    // Beside the program's file, on the disk that is to hold it anyway.
+    const std::unique_ptr<core::ScratchProgram> scratch = toStandardOutput
+            ? std::make_unique<core::ScratchProgram>()
+            : std::make_unique<core::ScratchProgram>(core::folderOf(job.output));
+    ConversionResult result =
+            convertImage(program, session, job.input, options.fields, &slot, scratch.get());
+    if (!result.converted)
+        throw JobFailed(result.message);
+    // The fields are read before anything is written, as the window's save reads them.
+    std::optional<core::ControllerJob> controllerJob;
+    if (options.controller)
+        controllerJob = jobFor(program, job.input, result, *options.controller);
+    if (!toStandardOutput && !options.force && exists(job.output))
+        throw JobFailed(existingFileMessage(job.output));
+    if (const int error = scratch->finish()) {
+        if (!toStandardOutput)
+            core::cannotWrite(job.output, error);
+        throw core::InOutError("Cannot keep the program on disk until it is complete: "
+                + std::system_category().message(error));
+    }
+    if (toStandardOutput) {
+        if (controllerJob)
+            writeStandardOutput(*options.controller->writer, *scratch, *controllerJob);
+        else
+            writeStandardOutput(*scratch);
+    } else {
+        core::writeForController(job.output, *options.controller->writer, *scratch, *controllerJob);
+    }
+}
+
+// Converts and saves one job; the message when it fails. The program is never held whole in
+// memory: it goes to its file as it is made, or to disk first where it must be complete
+// before it is written.
+void runJob(const Program &program, const Job &job, const RunOptions &options, Session &session,
+        Slot &slot)
 {
     slot.started.store(true, std::memory_order_relaxed);
     if (!job.refusal.empty()) {
@@ -205,38 +273,33 @@ void runJob(const Program &program, const Job &job, const RunOptions &options,
         slot.message = existingFileMessage(job.output);
         return;
     }
-    ConversionResult result = convertImage(program, job.input, options.fields, prepare, &slot);
-    if (!result.converted) {
-        slot.message = std::move(result.message);
-        return;
-    }
     try {
-        // The fields are read before anything is written, as the window's save reads them.
-        std::optional<core::ControllerJob> controllerJob;
-        if (options.controller)
-            controllerJob = jobFor(program, job.input, result, *options.controller);
-        const core::ListingSource source(result.program);
-        if (toStandardOutput) {
-            if (controllerJob)
-                writeStandardOutput(*options.controller->writer, source, *controllerJob);
-            else
-                writeStandardOutput(result.program);
-        } else {
-            if (!options.force && exists(job.output)) {
-                slot.message = existingFileMessage(job.output);
-                return;
-            }
-            if (controllerJob)
-                core::writeForController(
-                        job.output, *options.controller->writer, source, *controllerJob);
-            else
-                core::writeListing(job.output, result.program);
-        }
+        if (toStandardOutput || options.controller)
+            convertThroughScratch(program, job, options, session, slot);
+        else
+            streamListing(program, job, options, session, slot);
     } catch (const std::exception &error) {
         slot.message = error.what();
         return;
     }
     slot.converted = true;
+}
+
+// What a job's conversion holds at most, for the batch's share of memory: nothing for a job
+// that is refused before it converts, and for an image whose headers do not tell its size, what its own
+// load and generate command check against what is left.
+std::optional<ConversionNeed> jobNeed(Session &session, const Job &job, const RunOptions &options)
+{
+    // A job that runJob refuses at once waits for no memory.
+    if (!job.refusal.empty()
+            || (job.output != standardOutputName && !options.force && exists(job.output)))
+        return std::nullopt;
+    try {
+        return conversionNeed(session, job.input, options.fields);
+    } catch (const std::exception &) {
+        // Not even the reading of the headers had room: the conversion says so itself.
+        return std::nullopt;
+    }
 }
 
 std::string secondsText(double seconds)
@@ -285,25 +348,62 @@ int runJobs(const Program &program, const std::vector<Job> &jobs, const RunOptio
         const StatePreparation &prepare, std::ostream &messages)
 {
     const InterruptionCleanup interruptionCleanup;
+    // For the whole batch, not save by save: a save ending on one thread would otherwise give
+    // the signal back its default while another thread writes past the limit, which would end
+    // the process instead of failing that write; and a program kept on disk while it is made
+    // (ScratchProgram) is written outside any save.
+    const core::FileSizeSignalIgnored fileSizeSignalIgnored;
     const std::size_t count = jobs.size();
     const std::unique_ptr<Slot[]> slots(new Slot[count]);
     std::mutex mutex;
     std::condition_variable finished;
     std::atomic<std::size_t> next{ 0 };
 
-    // Converts the next job not yet taken; false when none is left.
+    // What the system gives the batch as it begins, shared by its conversions.
+    MemoryShare share(core::memoryProbe().figures().usable());
+
+    // Converts the next job not yet taken, once its memory is there; false when none is left.
     auto convertNext = [&] {
         const std::size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
-        const Clock::time_point start = Clock::now();
+        // The job's state, prepared in the thread that converts it, and what it will need.
+        std::unique_ptr<Session> session;
+        std::optional<std::string> failure;
+        std::optional<ConversionNeed> need;
         try {
-            runJob(program, jobs[i], options, prepare, slots[i]);
+            session = program.newSession();
+            if (prepare)
+                prepare(session->coreState());
+            need = jobNeed(*session, jobs[i], options);
         } catch (const std::exception &error) {
             // Nothing may leave a worker thread: an error outside the conversion's own
             // handling (out of memory, say) fails this input alone.
-            slots[i].converted = false;
-            slots[i].message = error.what();
+            failure = error.what();
+        }
+        const std::uint64_t bytes = need ? need->total : 0;
+        Clock::time_point start;
+        if (share.take(i, bytes)) {
+            start = Clock::now();
+            if (failure) {
+                slots[i].message = *failure;
+            } else {
+                try {
+                    runJob(program, jobs[i], options, *session, slots[i]);
+                } catch (const std::exception &error) {
+                    slots[i].converted = false;
+                    slots[i].message = error.what();
+                }
+            }
+            session.reset();
+            share.give(bytes);
+        } else {
+            start = Clock::now();
+            // Named as the window names it: the image where its load alone is too much.
+            slots[i].message = (need->load > *share.budget()
+                            ? core::notEnoughImageMemory(need->load, share.budget())
+                            : core::notEnoughMemory(need->total, share.budget()))
+                                       .what();
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         {

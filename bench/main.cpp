@@ -12,6 +12,7 @@
 #include "cutter_cases.h"
 #include "headless_cases.h"
 #include "measure.h"
+#include "streaming_cases.h"
 #include "synthetic.h"
 #include "view_cases.h"
 #include "window_cases.h"
@@ -139,6 +140,43 @@ void cutterCases(bool quick)
 }
 
 } // namespace
+
+// --convert writing each program as it is made: memory and time against the program made in
+// memory first, the largest images the loader takes, and a batch against its memory; --quick
+// takes 1000² and 2000² instead of 8000² and 16384².
+void streamingCases(bool quick)
+{
+    const int size = quick ? 1000 : 8000;
+    const int largest = quick ? 2000 : 16384;
+    const std::string photo = " " + std::to_string(size) + "² photo";
+    std::printf("# --convert streamed to its file, against the program made in memory first\n");
+    bench::runCase("convert bmpraster" + photo + ", in memory first", [&] {
+        return bench::streamedConversion(
+                bmpraster::conversionProgram(), bench::photo(size), true, scratchFile("stream"));
+    });
+    bench::runCase("convert bmpraster" + photo + ", streamed", [&] {
+        return bench::streamedConversion(
+                bmpraster::conversionProgram(), bench::photo(size), false, scratchFile("stream"));
+    });
+    bench::runCase("convert bmpraster" + photo + " for GRBL, streamed", [&] {
+        return bench::streamedForGrbl(
+                bmpraster::conversionProgram(), bench::photo(size), scratchFile("stream"));
+    });
+    const std::string large = " " + std::to_string(largest) + "²";
+    bench::runCase("convert bmpraster" + large + " photo, streamed", [&] {
+        return bench::streamedConversion(bmpraster::conversionProgram(), bench::photo(largest),
+                false, scratchFile("stream"));
+    });
+    bench::runCase("convert bmptrace" + large + " 5000 strokes, streamed", [&] {
+        return bench::streamedConversion(bmptrace::conversionProgram(),
+                bench::lineDrawing(largest, 5000), false, scratchFile("stream"));
+    });
+    const unsigned jobs = 15;
+    bench::runCase("convert bmpraster 16 ×" + photo + ", 15 jobs", [&] {
+        return bench::streamedBatch(bmpraster::conversionProgram(), bench::photo(size), 16, jobs,
+                scratchFile("stream-batch"));
+    });
+}
 
 int main(int argc, char **argv)
 {
@@ -282,6 +320,7 @@ int main(int argc, char **argv)
                 });
             }
     }
+    streamingCases(quick);
     std::remove(savePath.c_str());
     return 0;
 }

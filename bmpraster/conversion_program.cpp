@@ -1,7 +1,11 @@
 #include "conversion_program.h"
 
+#include "optimiser.h"
+#include "raster_estimate.h"
 #include "raster_generation.h"
 #include "texts.h"
+
+#include <memory>
 
 namespace bmpraster {
 
@@ -17,9 +21,22 @@ public:
     {
         bmpraster::generate(form, dialogs, m_state);
     }
+    // The program's lines pass through the optimiser on their way, whose lines and tail are
+    // the saved program.
+    void streamInto(core::HeadlessForm &form, core::LineSink &program) override
+    {
+        m_optimiser = std::make_unique<OptimisingStream>(form);
+        form.streamInto(core::ListBox::ListBox1, m_optimiser.get());
+        form.streamInto(core::ListBox::ListBox2, &program);
+    }
+    std::uint64_t passBytes(const core::FormPort &form, int width, int height) const override
+    {
+        return streamingPassBytes(form, width, height);
+    }
 
 private:
     core::CoreState m_state;
+    std::unique_ptr<OptimisingStream> m_optimiser;
 };
 
 } // namespace

@@ -101,8 +101,13 @@ CutterRaster::CutterRaster(
 
 std::uint64_t CutterRaster::workBytes(const core::Bitmap &bitmap, const CutterTexts &texts)
 {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(bitmap.width())
-            * static_cast<std::uint64_t>(bitmap.height());
+    return workBytes(static_cast<std::uint64_t>(bitmap.width())
+                    * static_cast<std::uint64_t>(bitmap.height()),
+            texts);
+}
+
+std::uint64_t CutterRaster::workBytes(std::uint64_t pixels, const CutterTexts &texts)
+{
     const std::uint64_t walks = texts.direction == Direction::RowsThenColumns ? 2 : 1;
     // The written positions of every walk with their depths (a walk has at most a position a
     // pixel) and, allowing for the cutter, the asked depths of the map and the footprint,

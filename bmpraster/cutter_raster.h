@@ -80,6 +80,8 @@ public:
 
     // The most bytes the work of the constructor holds at once for the bitmap and settings.
     static std::uint64_t workBytes(const core::Bitmap &bitmap, const CutterTexts &texts);
+    // The same for a bitmap of that many pixels, before it is loaded.
+    static std::uint64_t workBytes(std::uint64_t pixels, const CutterTexts &texts);
 
     // Every position each pass visits, for the gauge.
     std::int64_t positionsVisited() const;

@@ -477,20 +477,37 @@ private:
     Listings &m_listings;
 };
 
-// The bytes of the words a raster keeps besides the listings, and of the listings, with the
-// allocator's share.
-std::uint64_t withWordsAndAllocator(
-        const Listings &listings, const core::Bitmap &bitmap, std::uint64_t otherWords)
+// Whether the form keeps the lines of either listing: where both stream to their file, no
+// line needs memory.
+bool keepsLines(const core::FormPort &form)
 {
-    // The raster pass keeps a machine position and a word per column and per row.
-    const std::uint64_t words = (static_cast<std::uint64_t>(bitmap.width())
-                                        + static_cast<std::uint64_t>(bitmap.height()))
-                    * (sizeof(double) + sizeof(std::string))
-            + otherWords;
-    const std::uint64_t listed = listings.program.bytes() + listings.optimised.bytes() + words;
-    // What the allocator and the pass's smaller helpers take beside: a filled disc of 4000²
-    // peaked 0.2 % above the listings alone.
-    return listed + listed / 50;
+    return form.keepsLines(core::ListBox::ListBox1) || form.keepsLines(core::ListBox::ListBox2);
+}
+
+// The bytes of the words a raster keeps besides the listings, and of the listings the form
+// keeps, with the allocator's share.
+// The raster pass keeps a machine position and a word per column and per row.
+std::uint64_t rasterWordBytes(int width, int height)
+{
+    return (static_cast<std::uint64_t>(width) + static_cast<std::uint64_t>(height))
+            * (sizeof(double) + sizeof(std::string));
+}
+
+// What the allocator and the pass's smaller helpers take beside: a filled disc of 4000²
+// peaked 0.2 % above the listings alone.
+std::uint64_t withAllocator(std::uint64_t bytes)
+{
+    return bytes + bytes / 50;
+}
+
+std::uint64_t withWordsAndAllocator(const Listings &listings, const core::FormPort &form,
+        const core::Bitmap &bitmap, std::uint64_t otherWords)
+{
+    const std::uint64_t words = rasterWordBytes(bitmap.width(), bitmap.height()) + otherWords;
+    const std::uint64_t listed =
+            (form.keepsLines(core::ListBox::ListBox1) ? listings.program.bytes() : 0)
+            + (form.keepsLines(core::ListBox::ListBox2) ? listings.optimised.bytes() : 0) + words;
+    return withAllocator(listed);
 }
 
 void addHeader(Listings &listings, const core::FormPort &form)
@@ -514,10 +531,11 @@ std::uint64_t estimateCutterBytes(
         const core::FormPort &form, const core::CoreState &state, CutterRaster *raster)
 {
     Listings listings;
+    std::uint64_t words = raster ? raster->wordTableBytes() : 0;
+    if (!keepsLines(form))
+        return withWordsAndAllocator(listings, form, state.bitmap, words);
     addHeader(listings, form);
-    std::uint64_t words = 0;
     if (raster) {
-        words = raster->wordTableBytes();
         // A program of more lines than any memory holds is not tallied line by line: the
         // smallest of its lines, with its index entry, are too much already.
         constexpr std::uint64_t tallied = std::uint64_t(1) << 34;
@@ -527,7 +545,7 @@ std::uint64_t estimateCutterBytes(
         raster->write(tally, nullptr);
         addEnd(listings, form);
     }
-    return withWordsAndAllocator(listings, state.bitmap, words);
+    return withWordsAndAllocator(listings, form, state.bitmap, words);
 }
 
 std::uint64_t estimateBytes(core::FormPort &form, const core::CoreState &state)
@@ -544,6 +562,8 @@ std::uint64_t estimateBytes(core::FormPort &form, const core::CoreState &state)
                 + estimateCutterBytes(form, state, raster.get());
     }
     Listings listings;
+    if (!keepsLines(form))
+        return withWordsAndAllocator(listings, form, state.bitmap, 0);
     addHeader(listings, form);
     bool complete = false;
     try {
@@ -556,7 +576,21 @@ std::uint64_t estimateBytes(core::FormPort &form, const core::CoreState &state)
     }
     if (complete)
         addEnd(listings, form);
-    return withWordsAndAllocator(listings, state.bitmap, 0);
+    return withWordsAndAllocator(listings, form, state.bitmap, 0);
+}
+
+std::uint64_t streamingPassBytes(const core::FormPort &form, int width, int height)
+{
+    const CutterTexts texts = cutterTexts(form);
+    const std::uint64_t words = rasterWordBytes(width, height);
+    if (texts.pointRaster())
+        return withAllocator(words);
+    // The table of depth words at its largest (CutterRaster::wordTableBytes), whatever the
+    // depths turn out to be.
+    constexpr std::uint64_t depthWords = 65537 * sizeof(std::string);
+    const std::uint64_t pixels =
+            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    return CutterRaster::workBytes(pixels, texts) + withAllocator(words + depthWords);
 }
 
 } // namespace bmpraster

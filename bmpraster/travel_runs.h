@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 namespace bmpraster {
 
@@ -21,17 +22,21 @@ constexpr LineKind lineKind(std::string_view line)
 // the lines after it up to the next line beginning "G01"; that one comes after the line before
 // it. The run keeps its first line, which lifts the tool, and the last position before cutting
 // resumes, to which the tool travels straight; when the run ends right after its first line,
-// that line comes twice. Line is what the caller follows a line by: its text (the optimiser)
-// or only its length (the memory estimate), so that both follow the one rule.
+// that line comes twice. Line is what the caller follows a line by: its text (the optimiser:
+// a view into a listing that keeps it, or a copy of a line that passes by), or only its length
+// (the memory estimate), so that all follow the one rule.
 template <typename Line> class TravelRuns
 {
 public:
     // Takes the next line of the program, of the given kind, and gives whether the optimised
     // program gets it as it comes. A line that ends a run does not come so: endRun is handed
     // the line before it and the line itself, which the optimised program gets in that order.
-    template <typename EndRun> bool take(Line line, LineKind kind, EndRun &&endRun)
+    // The line may be anything a Line can be assigned from (a view of a line kept as a string).
+    template <typename Text, typename EndRun>
+    bool take(const Text &line, LineKind kind, EndRun &&endRun)
     {
-        m_previous = m_current;
+        // Swapped, not copied, so that a line kept as a string of its own costs one copy.
+        std::swap(m_previous, m_current);
         m_current = line;
         if (!m_inRun) {
             m_inRun = kind == LineKind::Travel;

@@ -4,6 +4,7 @@
 #include "path_generation.h"
 #include "texts.h"
 #include "trace_state.h"
+#include "walk_estimate.h"
 
 namespace bmptrace {
 
@@ -18,6 +19,14 @@ public:
     void generate(core::FormPort &form, core::Dialogs &) override
     {
         generatePath(form, m_preview, m_state);
+    }
+    void streamInto(core::HeadlessForm &form, core::LineSink &program) override
+    {
+        form.streamInto(core::ListBox::ListBox1, &program);
+    }
+    std::uint64_t passBytes(const core::FormPort &, int width, int height) const override
+    {
+        return walkPassBytes(width, height);
     }
 
 private:

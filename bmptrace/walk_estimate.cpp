@@ -192,10 +192,25 @@ ListingBound walkListingBound(
 std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
         const ForegroundCounts &counts, std::uint64_t previewBytes)
 {
-    const ListingBound listing = walkListingBound(form, state, counts);
-    return core::Listing::bytesFor(listing.lines, listing.text, listing.longest)
-            + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
+    std::uint64_t listed = 0;
+    if (form.keepsLines(core::ListBox::ListBox1)) {
+        const ListingBound listing = walkListingBound(form, state, counts);
+        listed = core::Listing::bytesFor(listing.lines, listing.text, listing.longest);
+    }
+    return listed + ForegroundIndex::bytesFor(state.bitmap.width(), state.bitmap.height())
             + (counts.total + 1) * bytesPerVisit(counts) + previewBytes;
+}
+
+std::uint64_t walkPassBytes(int width, int height)
+{
+    const std::uint64_t pixels =
+            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t lines =
+            static_cast<std::uint64_t>(width) + static_cast<std::uint64_t>(height);
+    constexpr std::uint64_t widestVisit = 4 + 4; // bytesPerVisit with more colours than a palette
+    // A count, a machine position and its word for every column and row.
+    constexpr std::uint64_t perLine = sizeof(std::uint32_t) + sizeof(double) + sizeof(std::string);
+    return ForegroundIndex::bytesFor(width, height) + (pixels + 1) * widestVisit + lines * perLine;
 }
 
 } // namespace bmptrace

@@ -39,8 +39,9 @@ ListingBound walkListingBound(
         const core::FormPort &form, const core::CoreState &state, const ForegroundCounts &counts);
 
 // At most the bytes that a walk of the current bitmap against the background value allocates:
-// the program listing (walkListingBound), the set of remaining pixels, the record of
-// overwritten pixels and what the preview needs to draw (previewBytes). Changes nothing.
+// the program listing (walkListingBound) where the form keeps its lines, the set of remaining
+// pixels, the record of overwritten pixels and what the preview needs to draw (previewBytes).
+// Changes nothing.
 std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreState &state,
         const ForegroundCounts &counts, std::uint64_t previewBytes);
 // The same, counting first.
@@ -55,5 +56,11 @@ constexpr std::uint64_t bytesPerVisit(const ForegroundCounts &counts)
 {
     return counts.colours <= paletteColours ? 4 + 1 : 4 + 4;
 }
+
+// At most what a walk holds besides the bitmap when its listing streams, for a bitmap of width
+// x height whatever its pixels: the set of remaining pixels, the record of overwritten pixels
+// with every pixel foreground and of any colour, and the counts and words per column and row.
+// Told before the bitmap is loaded.
+std::uint64_t walkPassBytes(int width, int height);
 
 } // namespace bmptrace

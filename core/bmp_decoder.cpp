@@ -405,10 +405,88 @@ void decodeBitfieldRow(const std::uint8_t *source, Colour *target, std::int64_t 
     }
 }
 
-// Uncompressed rows, which readHeaders found inside the file.
-Bitmap decodeUncompressed(std::span<const std::uint8_t> file, const Layout &layout)
+// The rows of a file held in memory, in the file's order.
+class RowsInMemory
 {
-    const std::uint64_t stride = layout.stride;
+public:
+    RowsInMemory(std::span<const std::uint8_t> file, const Layout &layout)
+        : m_next(file.data() + layout.pixelOffset), m_stride(layout.stride)
+    {
+    }
+    const std::uint8_t *next()
+    {
+        const std::uint8_t *row = m_next;
+        m_next += m_stride;
+        return row;
+    }
+
+private:
+    const std::uint8_t *m_next;
+    std::uint64_t m_stride;
+};
+
+// The rows of a file read from the disk a few at a time, in the file's order, so that a load
+// holds the bitmap and a small buffer instead of the whole file beside it. The first bytes of
+// the file, read already, serve the rows they hold.
+class RowsFromFile
+{
+public:
+    RowsFromFile(OpenedFile &file, std::span<const std::uint8_t> front, const Layout &layout)
+        : m_file(file), m_front(front), m_stride(layout.stride),
+          m_rowsLeft(static_cast<std::uint64_t>(layout.height))
+    {
+        m_rowsPerBlock = std::max<std::uint64_t>(1, bmpRowBlockBytes / m_stride);
+        m_position = layout.pixelOffset;
+        if (m_position > m_front.size())
+            m_file.skipTo(m_position);
+    }
+
+    const std::uint8_t *next()
+    {
+        if (m_inBlock == m_blockRows)
+            readBlock();
+        return m_block.data() + m_stride * m_inBlock++;
+    }
+
+private:
+    void readBlock()
+    {
+        m_blockRows = std::min(m_rowsPerBlock, m_rowsLeft);
+        m_rowsLeft -= m_blockRows;
+        m_inBlock = 0;
+        // The headers' check found every row inside the file, the last without its padding.
+        const std::uint64_t bytes = std::min(m_stride * m_blockRows, m_file.size() - m_position);
+        m_block.resize(static_cast<std::size_t>(m_stride * m_blockRows));
+        std::uint8_t *out = m_block.data();
+        std::uint64_t wanted = bytes;
+        if (m_position < m_front.size()) {
+            const std::uint64_t fromFront =
+                    std::min<std::uint64_t>(wanted, m_front.size() - m_position);
+            std::copy_n(m_front.data() + m_position, fromFront, out);
+            out += fromFront;
+            wanted -= fromFront;
+            if (wanted > 0)
+                m_file.skipTo(m_front.size());
+        }
+        m_file.read(out, static_cast<std::size_t>(wanted));
+        m_position += bytes;
+    }
+
+    OpenedFile &m_file;
+    std::span<const std::uint8_t> m_front;
+    const std::uint64_t m_stride;
+    std::uint64_t m_rowsLeft;
+    std::uint64_t m_rowsPerBlock = 1;
+    std::uint64_t m_position = 0; // in the file, of the next row not yet read
+    std::vector<std::uint8_t> m_block;
+    std::uint64_t m_blockRows = 0;
+    std::uint64_t m_inBlock = 0;
+};
+
+// Uncompressed rows, which readHeaders found inside the file, taken from rows in the file's
+// order.
+template <typename Rows> Bitmap decodeUncompressed(Rows &rows, const Layout &layout)
+{
     const int width = static_cast<int>(layout.width);
     const int height = static_cast<int>(layout.height);
     Bitmap bitmap(width, height);
@@ -420,7 +498,7 @@ Bitmap decodeUncompressed(std::span<const std::uint8_t> file, const Layout &layo
 
     Colour seen = 0xFFFFFFFFu;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t *source = file.data() + layout.pixelOffset + stride * std::uint64_t(y);
+        const std::uint8_t *source = rows.next();
         Colour *target = bitmap.data()
                 + std::size_t(layout.topDown ? y : height - 1 - y) * std::size_t(width);
         switch (layout.bitCount) {
@@ -559,15 +637,62 @@ Bitmap decodeBmp(std::span<const std::uint8_t> file)
     readPalette(file, layout);
     if (layout.compression == compressionRle8 || layout.compression == compressionRle4)
         return decodeRle(file, layout);
-    return decodeUncompressed(file, layout);
+    RowsInMemory rows(file, layout);
+    return decodeUncompressed(rows, layout);
 }
 
 Bitmap readBmpFile(const std::string &path)
 {
-    return decodeBmp(readFileBytes(path, maxFileBytes, headBytes,
-            [](std::span<const std::uint8_t> head, std::uint64_t fileSize) {
-                readHeaders(head, fileSize);
-            }));
+    OpenedFile file(path, maxFileBytes);
+    const std::uint64_t fileSize = file.size();
+    // A header that claims more than the file holds costs no more than the header.
+    std::vector<std::uint8_t> front(
+            static_cast<std::size_t>(std::min<std::uint64_t>(headBytes, fileSize)));
+    file.read(front.data(), front.size());
+    Layout layout = readHeaders(front, fileSize);
+    if (layout.compression == compressionRle8 || layout.compression == compressionRle4) {
+        // The runs are read twice, to check them and to decode them: the file is held whole.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fileSize));
+        std::copy(front.begin(), front.end(), bytes.begin());
+        front = {};
+        file.read(bytes.data() + file.position(), bytes.size() - file.position());
+        return decodeBmp(bytes);
+    }
+    // The palette lies between the headers and the pixels.
+    const std::uint64_t paletteEnd =
+            layout.paletteOffset + std::uint64_t(layout.paletteSize) * layout.paletteEntrySize;
+    if (paletteEnd > front.size()) {
+        const std::size_t read = front.size();
+        front.resize(static_cast<std::size_t>(paletteEnd));
+        file.read(front.data() + read, front.size() - read);
+    }
+    readPalette(front, layout);
+    RowsFromFile rows(file, front, layout);
+    return decodeUncompressed(rows, layout);
+}
+
+std::optional<ImageNeed> bmpNeed(const std::string &path)
+{
+    try {
+        OpenedFile file(path, maxFileBytes);
+        std::vector<std::uint8_t> front(
+                static_cast<std::size_t>(std::min<std::uint64_t>(headBytes, file.size())));
+        file.read(front.data(), front.size());
+        const Layout layout = readHeaders(front, file.size());
+        ImageNeed need;
+        need.width = static_cast<int>(layout.width);
+        need.height = static_cast<int>(layout.height);
+        const std::uint64_t bitmap = static_cast<std::uint64_t>(layout.width)
+                * static_cast<std::uint64_t>(layout.height) * sizeof(Colour);
+        if (layout.compression == compressionRle8 || layout.compression == compressionRle4)
+            need.loadBytes = file.size() + bitmap;
+        else
+            need.loadBytes =
+                    bitmap + std::min(file.size(), std::max(bmpRowBlockBytes, layout.stride));
+        return need;
+    } catch (const ReadError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace core

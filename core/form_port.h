@@ -54,6 +54,11 @@ public:
     // Repaints the list at once and makes its last line the selected, visible one.
     virtual void refresh(ListBox listBox) = 0;
     virtual const Listing &lines(ListBox listBox) const = 0;
+    // Whether the listing keeps the lines appended to it. A form without a window may send a
+    // listing's lines on as they come (to the file they are saved in) and keep none: lines()
+    // then stays empty, and a command that would read the listing back has its work done on
+    // the way, and needs no memory for the lines.
+    virtual bool keepsLines(ListBox) const { return true; }
 
     virtual void setGaugeProgress(std::int64_t progress) = 0;
     virtual void setGaugeMaximum(std::int64_t maximum) = 0;

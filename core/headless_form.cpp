@@ -56,7 +56,10 @@ void HeadlessForm::clear(ListBox listBox)
 
 void HeadlessForm::append(ListBox listBox, std::string_view line)
 {
-    m_listings[index(listBox)].append(line);
+    if (LineSink *stream = m_streams[index(listBox)])
+        stream->line(line);
+    else
+        m_listings[index(listBox)].append(line);
 }
 
 void HeadlessForm::refresh(ListBox) { }
@@ -92,6 +95,17 @@ void HeadlessForm::setChecked(Box box, bool on)
 void HeadlessForm::leaveWidthField(const CoreState &state)
 {
     recomputeHeight(*this, state);
+}
+
+bool HeadlessForm::keepsLines(ListBox listBox) const
+{
+    return m_streams[index(listBox)] == nullptr;
+}
+
+void HeadlessForm::streamInto(ListBox listBox, LineSink *sink)
+{
+    m_listings[index(listBox)].clear();
+    m_streams[index(listBox)] = sink;
 }
 
 bool HeadlessForm::enabled(Button button) const

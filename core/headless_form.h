@@ -3,6 +3,7 @@
 #include "core_state.h"
 #include "form_port.h"
 #include "gauge_state.h"
+#include "line_stream.h"
 #include "listing.h"
 
 #include <array>
@@ -21,7 +22,8 @@ public:
 
 // A main window without widgets, for converting without one and for the tests: the fields
 // start with the texts the windows start with, the check boxes unticked and the buttons
-// enabled; the listings and the gauge hold real values. Repaints do nothing.
+// enabled; the listings and the gauge hold real values, or a listing streams its lines into a
+// sink (streamInto). Repaints do nothing.
 class HeadlessForm : public FormPort
 {
 public:
@@ -37,6 +39,7 @@ public:
     void append(ListBox listBox, std::string_view line) override;
     void refresh(ListBox listBox) override;
     const Listing &lines(ListBox listBox) const override;
+    bool keepsLines(ListBox listBox) const override;
     void setGaugeProgress(std::int64_t progress) override;
     void setGaugeMaximum(std::int64_t maximum) override;
     void stepGauge() override;
@@ -49,6 +52,11 @@ public:
     bool enabled(Button button) const override;
     // The lines of a listing, taken out of the form, which is left empty.
     Listing takeLines(ListBox listBox);
+    // From now on the lines appended to the listing go into sink as they come, and the listing
+    // keeps none (null: it keeps them again). Clearing it takes nothing back from the sink: a
+    // command clears a listing before its first line, or on its way to an error, which ends
+    // what the sink was filled for. The sink must outlive the form's use of it.
+    void streamInto(ListBox listBox, LineSink *sink);
     const GaugeState &gauge() const { return m_gauge; }
     // Null for none; the observer must outlive the form's use of it.
     void setGaugeObserver(GaugeObserver *observer) { m_observer = observer; }
@@ -60,6 +68,7 @@ private:
     std::array<bool, boxCount> m_boxes{};
     std::array<bool, 3> m_buttons{ true, true, true };
     std::array<Listing, 2> m_listings;
+    std::array<LineSink *, 2> m_streams{};
     GaugeState m_gauge;
     GaugeObserver *m_observer = nullptr;
 };

@@ -36,16 +36,13 @@ bool isNetpbmBlank(std::uint8_t c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The first bytes of a .bmp that say how many pixels it has: its headers up to the height.
-constexpr std::size_t bmpSizeBytes = 26;
-
 struct FileStart
 {
     std::vector<std::uint8_t> bytes;
     std::uint64_t size = 0;
 };
 
-// Up to bmpSizeBytes first bytes of a regular file and its size; nothing when it cannot be
+// Up to signatureBytes first bytes of a regular file and its size; nothing when it cannot be
 // opened as one, without blocking on a FIFO or a device.
 FileStart readFileStart(const std::string &path)
 {
@@ -58,7 +55,7 @@ FileStart readFileStart(const std::string &path)
     };
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         start.size = static_cast<std::uint64_t>(status.st_size);
-        std::array<std::uint8_t, bmpSizeBytes> buffer{};
+        std::array<std::uint8_t, signatureBytes> buffer{};
         ssize_t got;
         do
             got = ::read(fd, buffer.data(), buffer.size());
@@ -70,29 +67,15 @@ FileStart readFileStart(const std::string &path)
     return start;
 }
 
-std::uint32_t littleEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count)
+// What a load of the file holds at once as far as its first bytes tell: the file's bytes, and a
+// .bmp what its headers say its load holds (bmpNeed). Only asked once an allocation has failed,
+// and the .bmp decoder allocates only after it has checked the headers, so they are sound ones.
+std::uint64_t loadBytes(const std::string &path, const FileStart &start, ImageFormat format)
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = count; i-- > 0;)
-        value = (value << 8) | bytes[at + i];
-    return value;
-}
-
-// What a load of the file holds at once as far as its first bytes tell: the file's bytes and,
-// for a .bmp, its bitmap (the header's width and height; a core header has 16-bit ones).
-// Only asked once an allocation has failed, and the .bmp decoder allocates only after it has
-// checked the header, so the header is a sound one.
-std::uint64_t loadBytes(const FileStart &start, ImageFormat format)
-{
-    if (format != ImageFormat::Bmp || start.bytes.size() < bmpSizeBytes)
+    if (format != ImageFormat::Bmp)
         return start.size;
-    const bool core = littleEndian(start.bytes, 14, 4) == 12;
-    const std::uint64_t width =
-            core ? littleEndian(start.bytes, 18, 2) : littleEndian(start.bytes, 18, 4);
-    const auto height = static_cast<std::int32_t>(littleEndian(start.bytes, 22, 4));
-    const std::uint64_t rows = core ? littleEndian(start.bytes, 20, 2)
-                                    : static_cast<std::uint64_t>(std::abs(std::int64_t(height)));
-    return start.size + std::min(width * rows, maxBitmapPixels) * sizeof(Colour);
+    const std::optional<ImageNeed> need = bmpNeed(path);
+    return need ? need->loadBytes : start.size;
 }
 
 } // namespace
@@ -167,8 +150,7 @@ Bitmap decodeImage(std::span<const std::uint8_t> file, const ImageDecoder *decod
 Bitmap readImageFile(const std::string &path, const ImageDecoder *decoder)
 {
     const FileStart start = readFileStart(path);
-    const ImageFormat format = sniffImageFormat(
-            std::span(start.bytes).first(std::min(start.bytes.size(), signatureBytes)));
+    const ImageFormat format = sniffImageFormat(start.bytes);
     try {
         // A .bmp goes the way it always went; only another signature makes the file be read
         // here.
@@ -178,7 +160,26 @@ Bitmap readImageFile(const std::string &path, const ImageDecoder *decoder)
     } catch (const std::bad_alloc &) {
         // What the load had allocated is freed by now. A decoder that knows more of its need
         // gives its own MemoryError.
-        throw imageAllocationFailed(loadBytes(start, format), memoryProbe().figures().usable());
+        throw imageAllocationFailed(
+                loadBytes(path, start, format), memoryProbe().figures().usable());
+    }
+}
+
+std::optional<ImageNeed> imageNeed(const std::string &path, const ImageDecoder *decoder)
+{
+    const ImageFormat format = sniffImageFormat(readFileStart(path).bytes);
+    if (format == ImageFormat::Bmp)
+        return bmpNeed(path);
+    if (decoder == nullptr)
+        return std::nullopt;
+    try {
+        OpenedFile file(path, maxImageFileBytes);
+        std::vector<std::uint8_t> head(
+                static_cast<std::size_t>(std::min<std::uint64_t>(needHeadBytes, file.size())));
+        file.read(head.data(), head.size());
+        return decoder->need(head, file.size(), format);
+    } catch (const ReadError &) {
+        return std::nullopt;
     }
 }
 

@@ -300,7 +300,7 @@ void rewriteInPlace(const std::string &path, const std::string &target, const st
 NewFile::NewFile(const std::string &folder, mode_t mode) : m_folder(folder)
 {
     if (::access("/proc/self/fd", X_OK) == 0) {
-        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (m_fd >= 0) {
             m_unnamed = true;
             return;
@@ -410,7 +410,7 @@ int NewFile::createNamed(mode_t mode)
         const std::string candidate = randomName(m_folder, random);
         // Kept before the file exists, so that no moment passes with a file under it unkept.
         const int slot = keepName(candidate);
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             m_name = candidate;
             m_nameSlot = slot;

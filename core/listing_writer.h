@@ -110,6 +110,9 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int openError() const { return m_error; }
+    // The open file, for reading and writing, while it is not yet named; a file that is never
+    // named is a scratch file, gone when the NewFile goes.
+    int descriptor() const { return m_fd; }
 
     // The owner, group and permissions of the file it is to replace; false where the system
     // refuses one of them.

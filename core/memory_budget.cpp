@@ -246,8 +246,13 @@ void requireMemory(std::uint64_t needed, std::uint64_t freedFirst)
     if (usable)
         *usable += freedFirst;
     if (usable && needed > *usable)
-        throw MemoryError(
-                "Nincs elég memória: " + figuresText(program, needed, usable) + nothingChanged);
+        throw notEnoughMemory(needed, usable);
+}
+
+MemoryError notEnoughMemory(std::uint64_t needed, std::optional<std::uint64_t> usable)
+{
+    return MemoryError(
+            "Nincs elég memória: " + figuresText(program, needed, usable) + nothingChanged);
 }
 
 MemoryError allocationFailed(std::uint64_t needed, std::optional<std::uint64_t> usable)
@@ -260,8 +265,13 @@ void requireImageMemory(std::uint64_t needed)
 {
     const std::optional<std::uint64_t> usable = memoryProbe().figures().usable();
     if (usable && needed > *usable)
-        throw MemoryError(
-                "Nincs elég memória: " + figuresText(image, needed, usable) + nothingChanged);
+        throw notEnoughImageMemory(needed, usable);
+}
+
+MemoryError notEnoughImageMemory(std::uint64_t needed, std::optional<std::uint64_t> usable)
+{
+    return MemoryError(
+            "Nincs elég memória: " + figuresText(image, needed, usable) + nothingChanged);
 }
 
 MemoryError imageAllocationFailed(std::uint64_t needed, std::optional<std::uint64_t> usable)

@@ -64,15 +64,20 @@ std::optional<std::uint64_t> groupRoom(std::string_view limit, std::string_view 
 // counted as usable; does nothing when the probe says nothing.
 void requireMemory(std::uint64_t needed, std::uint64_t freedFirst = 0);
 
+// The MemoryError that requireMemory raises, for needed bytes that do not fit in usable: also
+// for a command that a batch does not start, since its need is larger than the batch's memory.
+MemoryError notEnoughMemory(std::uint64_t needed, std::optional<std::uint64_t> usable);
+
 // The MemoryError for an allocation that failed although the estimate fitted, with the
 // figures as they stand now. Call it after the partial result has been freed, with the figure
 // read before (usable), since freeing changes it.
 MemoryError allocationFailed(std::uint64_t needed, std::optional<std::uint64_t> usable);
 
-// The same two for loading an image, whose box names the image and not the program: needed is
+// The same three for loading an image, whose box names the image and not the program: needed is
 // what the load holds at once (the file's bytes, the decoder's own image, the bitmap). A load
 // that stops for memory changes nothing, whichever of them it is.
 void requireImageMemory(std::uint64_t needed);
+MemoryError notEnoughImageMemory(std::uint64_t needed, std::optional<std::uint64_t> usable);
 // Here usable is read once what the load had allocated is freed again: the room a load of the
 // image would start from.
 MemoryError imageAllocationFailed(std::uint64_t needed, std::optional<std::uint64_t> usable);

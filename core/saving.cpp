@@ -4,11 +4,13 @@
 #include "controller_settings_file.h"
 #include "errors.h"
 #include "listing_writer.h"
+#include "scratch_program.h"
 #include "texts.h"
 #include "version.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,59 +35,127 @@ void writeListing(const std::string &path, const Listing &lines)
             path, [&lines](LineSink &sink) { ListingSource(lines).read(sink); }, "\r\n");
 }
 
-void writeProgramFile(
-        const std::string &path, const LineProducer &produce, std::string_view lineEnd)
-{
-    const FileSizeSignalIgnored fileSizeSignalIgnored;
-    const std::string target = resolvedTarget(path);
-    const std::string folder = folderOf(target);
+namespace {
 
+// What a save found at its target.
+struct Examined
+{
+    std::string target; // path with its links followed
     struct stat status = {};
     SaveTarget facts;
-    if (::stat(target.c_str(), &status) == 0) {
+};
+
+// Looks at the target: anything but a regular file or nothing is refused, and so is a file
+// that a text-file output could not open for writing, which stays as it is.
+Examined examine(const std::string &path)
+{
+    Examined examined;
+    examined.target = resolvedTarget(path);
+    SaveTarget &facts = examined.facts;
+    if (::stat(examined.target.c_str(), &examined.status) == 0) {
         facts.exists = true;
-        facts.regularFile = S_ISREG(status.st_mode);
-        facts.links = status.st_nlink;
-        facts.ownedByCaller = status.st_uid == ::geteuid();
+        facts.regularFile = S_ISREG(examined.status.st_mode);
+        facts.links = examined.status.st_nlink;
+        facts.ownedByCaller = examined.status.st_uid == ::geteuid();
     } else if (errno != ENOENT) {
         cannotWrite(path, errno);
     }
     if (saveMethod(facts) == SaveMethod::Refuse)
-        notARegularFile(path, status.st_mode);
-    // A file that a text-file output could not open for writing stays as it is.
-    if (facts.exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        notARegularFile(path, examined.status.st_mode);
+    if (facts.exists && ::faccessat(AT_FDCWD, examined.target.c_str(), W_OK, AT_EACCESS) != 0)
         cannotWrite(path, errno);
+    return examined;
+}
 
+// How a file that must be rewritten in place gets its text.
+using Rewrite = std::function<void(const Examined &)>;
+
+// The save by the method saveMethod gives: a new file, named once complete, or the target
+// rewritten in place by rewrite.
+void save(const std::string &path, const LineProducer &produce, std::string_view lineEnd,
+        const Rewrite &rewrite)
+{
+    Examined examined = examine(path);
+    SaveTarget &facts = examined.facts;
     if (saveMethod(facts) == SaveMethod::Rewrite) {
-        rewriteInPlace(path, target, status, produce, lineEnd);
+        rewrite(examined);
         return;
     }
 
     // A new file gets 0666 less the umask, which open applies; a replacing one gets the
     // owner, group and permissions of the file it replaces, or the file is rewritten instead.
-    NewFile file(folder, facts.exists ? 0600 : 0666);
+    NewFile file(folderOf(examined.target), facts.exists ? 0600 : 0666);
     if (!file.isOpen()) {
         const int error = file.openError();
         facts.folderTakesNewFiles = error != EACCES && error != EPERM;
         if (saveMethod(facts) == SaveMethod::Rewrite) {
-            rewriteInPlace(path, target, status, produce, lineEnd);
+            rewrite(examined);
             return;
         }
         cannotWrite(path, error);
     }
     if (facts.exists) {
-        facts.ownershipKeepable = file.takeOwnership(status);
+        facts.ownershipKeepable = file.takeOwnership(examined.status);
         if (saveMethod(facts) == SaveMethod::Rewrite) {
-            rewriteInPlace(path, target, status, produce, lineEnd);
+            rewrite(examined);
             return;
         }
     }
 
     int error = file.write(produce, lineEnd);
     if (error == 0)
-        error = file.name(target, facts.exists);
+        error = file.name(examined.target, facts.exists);
     if (error != 0)
         cannotWrite(path, error);
+}
+
+// Takes every line and keeps none.
+class Discard final : public LineSink
+{
+public:
+    void line(std::string_view) override { }
+};
+
+} // namespace
+
+void writeProgramFile(
+        const std::string &path, const LineProducer &produce, std::string_view lineEnd)
+{
+    const FileSizeSignalIgnored fileSizeSignalIgnored;
+    save(path, produce, lineEnd, [&](const Examined &examined) {
+        rewriteInPlace(path, examined.target, examined.status, produce, lineEnd);
+    });
+}
+
+void streamProgramFile(
+        const std::string &path, const LineProducer &produce, std::string_view lineEnd)
+{
+    const FileSizeSignalIgnored fileSizeSignalIgnored;
+    bool produced = false;
+    const LineProducer once = [&](LineSink &sink) {
+        produced = true;
+        produce(sink);
+    };
+    try {
+        save(path, once, lineEnd, [&](const Examined &examined) {
+            // The file keeps what it holds until the program is complete.
+            ScratchProgram scratch(folderOf(examined.target));
+            once(scratch);
+            if (const int error = scratch.finish())
+                cannotWrite(path, error);
+            rewriteInPlace(
+                    path, examined.target, examined.status,
+                    [&scratch](LineSink &sink) { scratch.read(sink); }, lineEnd);
+        });
+    } catch (const InOutError &) {
+        // The target's refusal comes after the program's own error, as when a program is
+        // made before it is saved.
+        if (!produced) {
+            Discard nothing;
+            produce(nothing);
+        }
+        throw;
+    }
 }
 
 ControllerSaving controllerSaving(

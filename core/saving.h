@@ -55,6 +55,17 @@ void writeListing(const std::string &path, const Listing &lines);
 void writeProgramFile(
         const std::string &path, const LineProducer &produce, std::string_view lineEnd);
 
+// The same save for a program that is made while it is saved, too large to be held first
+// (converting without a window): produce runs once, its lines going straight into the new file
+// beside the target, which takes the target's name only once produce has ended and everything
+// is written. A file that is rewritten in place gets the program only once it is complete, kept
+// on disk meanwhile (ScratchProgram), so that an error of produce leaves it as it was. Where
+// the target cannot take the program at all, produce still runs, into nothing, so that its own
+// error, if it raises one, is the one that ends the save, as when a program is made before it
+// is saved.
+void streamProgramFile(
+        const std::string &path, const LineProducer &produce, std::string_view lineEnd);
+
 // What the save command needs to offer the controllers besides the listing as it stands.
 struct ControllerSaving
 {

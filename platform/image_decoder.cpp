@@ -204,6 +204,21 @@ public:
         }
     }
 
+    std::optional<core::ImageNeed> need(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+            core::ImageFormat format) const override
+    {
+        // The reader's own messages about a head without its end are no one's business.
+        const ReaderMessages messages;
+        FileDevice device(head);
+        QImageReader reader(&device, QByteArray(core::formatName(format)));
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();
+        if (!size.isValid() || tooLarge(size))
+            return std::nullopt;
+        return core::ImageNeed{ size.width(), size.height(),
+            neededBytes(static_cast<std::size_t>(fileSize), size, reader.imageFormat()) };
+    }
+
 private:
     // What the readers let through although they made up pixels, as they tell it.
     static void refuseWhatTheReaderInvented(core::ImageFormat format, const FileDevice &device,

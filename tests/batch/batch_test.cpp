@@ -4,6 +4,7 @@
 
 #include "batch/runner.h"
 #include "bmpraster/conversion_program.h"
+#include "bmpraster/optimiser.h"
 #include "bmpraster/raster_generation.h"
 #include "bmptrace/conversion_program.h"
 #include "core/headless_form.h"
@@ -61,6 +62,41 @@ TEST(HeadlessForm, leavingTheWidthFieldRecomputesTheHeight)
     EXPECT_EQ(form.text(Field::Edit1), "500");
     EXPECT_EQ(form.text(Field::Edit2), "299");
     EXPECT_EQ(form.text(Field::Edit7), "Legkisebb marófej átmérő: 1.99 mm");
+}
+
+// Collects the lines a listing streams.
+struct Collected final : core::LineSink
+{
+    void line(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+// A listing that streams keeps none of its lines: each goes into the sink as it is appended,
+// also when the pass reuses the text it hands over; the other listing keeps its own.
+TEST(HeadlessForm, aListingThatStreamsKeepsNoLine)
+{
+    core::HeadlessForm form;
+    form.append(core::ListBox::ListBox1, "dropped by the stream");
+    Collected sink;
+    form.streamInto(core::ListBox::ListBox1, &sink);
+    EXPECT_TRUE(form.lines(core::ListBox::ListBox1).empty());
+    std::string line;
+    for (const char *text : { "G00 Z2", "X1 Y2", "" }) {
+        line = text;
+        form.append(core::ListBox::ListBox1, line);
+    }
+    form.append(core::ListBox::ListBox2, "kept");
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{ "G00 Z2", "X1 Y2", "" }));
+    EXPECT_FALSE(form.keepsLines(core::ListBox::ListBox1));
+    EXPECT_TRUE(form.lines(core::ListBox::ListBox1).empty());
+    EXPECT_TRUE(form.keepsLines(core::ListBox::ListBox2));
+    EXPECT_EQ(form.lines(core::ListBox::ListBox2).size(), 1u);
+
+    form.streamInto(core::ListBox::ListBox1, nullptr);
+    form.append(core::ListBox::ListBox1, "kept again");
+    EXPECT_TRUE(form.keepsLines(core::ListBox::ListBox1));
+    EXPECT_EQ(form.lines(core::ListBox::ListBox1).at(0), "kept again");
+    EXPECT_EQ(sink.lines.size(), 3u);
 }
 
 struct PlanCase
@@ -216,6 +252,14 @@ TEST(RunJobs, everyInputHasAStateOfItsOwn)
         {
             bmpraster::generate(form, dialogs, *state);
         }
+        void streamInto(core::HeadlessForm &form, core::LineSink &program) override
+        {
+            optimiser = std::make_unique<bmpraster::OptimisingStream>(form);
+            form.streamInto(core::ListBox::ListBox1, optimiser.get());
+            form.streamInto(core::ListBox::ListBox2, &program);
+        }
+        std::uint64_t passBytes(const core::FormPort &, int, int) const override { return 0; }
+        std::unique_ptr<bmpraster::OptimisingStream> optimiser;
     };
     shared.newSession = [state] {
         auto session = std::make_unique<SharedSession>();
@@ -375,6 +419,47 @@ TEST(RunJobs, anInterruptedBatchLeavesNoTemporaryFile)
         EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
         EXPECT_FALSE(fileExists(out + "/big.txt"));
     }
+}
+
+// A signal during the third image of a batch: the two programs finished before it stay as
+// they were written, and neither the third nor any after it is there, under its name or a
+// hidden one.
+TEST(RunJobs, aSignalDuringTheThirdImageLeavesTheFinishedOnesAndNoOther)
+{
+    ScratchFolder folder;
+    // Every pixel a depth of its own, so that each program takes a while to write.
+    core::Bitmap photo(600, 600);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setColour(x, y, core::greyColour((x * 7 + y * 13) % 256));
+    testing_support::writeBmpFile(folder / "photo.bmp", photo);
+    const batch::Program program = bmpraster::conversionProgram();
+    ASSERT_EQ(run(program, { { folder / "photo.bmp", folder / "whole.txt", {} } }, 1).first, 0);
+    const std::string whole = fileText(folder / "whole.txt");
+    const std::string out = folder / "out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+    std::vector<batch::Job> jobs;
+    for (int i = 0; i < 5; ++i)
+        jobs.push_back({ folder / "photo.bmp", out + "/p" + std::to_string(i) + ".txt", {} });
+    const std::optional<std::string> result = testing_support::inChild([&]() -> std::string {
+        // Where it can, each save has a hidden name, which the signal must remove.
+        const bool hiddenNames = withoutUnnamedFiles();
+        std::thread watcher([&] {
+            // The second program is named: the third is made next, into its file.
+            while (!fileExists(jobs[1].output) || (hiddenNames && hiddenFiles(out).empty()))
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ::kill(::getpid(), SIGINT);
+        });
+        watcher.detach();
+        run(program, jobs, 1);
+        return "not interrupted";
+    });
+    EXPECT_EQ(result, "killed by signal " + std::to_string(SIGINT));
+    EXPECT_EQ(fileText(jobs[0].output), whole);
+    EXPECT_EQ(fileText(jobs[1].output), whole);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FALSE(fileExists(jobs[i].output)) << i;
+    EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The generate command of bmpraster against memory: the estimate it checks before it begins,
 // the refusal when that does not fit, and an allocation that fails anyway.
 
+#include "bmpraster/conversion_program.h"
 #include "bmpraster/cutter_raster.h"
 #include "bmpraster/raster_estimate.h"
 #include "bmpraster/raster_generation.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -217,6 +219,71 @@ TEST(RasterMemory, whatDoesNotFitIsRefusedBeforeAnythingChanges)
     memory.set.available = *memory.set.available + 1;
     raster.generate();
     EXPECT_FALSE(raster.form.lines(ListBox::ListBox2).empty());
+}
+
+// Collects the lines a listing streams.
+struct Collected final : core::LineSink
+{
+    void line(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+// Where the listings stream to their file as they are made (converting without a window), the
+// command needs room for its words and its work alone: a program that could not be held is
+// made all the same, line for line the optimised program the window holds.
+TEST(RasterMemory, aProgramThatStreamsNeedsNoRoomForItsLines)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<Field, const char *>> fields;
+        bool blackDeepest;
+    } cases[] = {
+        { "the raster of a point", {}, false },
+        { "the raster of a point, black deepest", {}, true },
+        { "a ball of 3 mm allowed for, 0.1 mm a pass, rows then columns",
+                { { Field::ComboBox1, "gömbvégű" }, { Field::Edit6, "3" }, { Field::Edit9, "0.1" },
+                        { Field::ComboBox2, "sorok, majd oszlopok" } },
+                false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto prepared = [&c] {
+            auto raster = std::make_unique<Raster>(noise(300, 200));
+            raster->form.setChecked(core::Box::CheckBox2, c.blackDeepest);
+            for (const auto &[field, text] : c.fields)
+                raster->form.set(field, text);
+            return raster;
+        };
+        const std::unique_ptr<Raster> kept = prepared();
+        kept->generate();
+        const std::uint64_t held = kept->form.lines(ListBox::ListBox1).memoryBytes()
+                + kept->form.lines(ListBox::ListBox2).memoryBytes();
+
+        const std::unique_ptr<Raster> streamed = prepared();
+        const std::unique_ptr<batch::Session> session = bmpraster::conversionProgram().newSession();
+        Collected file;
+        session->streamInto(streamed->form, file);
+        const std::uint64_t estimate = bmpraster::estimateBytes(streamed->form, streamed->state);
+        EXPECT_LT(estimate, held / 4);
+        // What a batch counts for the image before it loads it covers what the command counts
+        // after.
+        EXPECT_GE(session->passBytes(streamed->form, 300, 200), estimate);
+        {
+            const FakeMemory memory(estimate);
+            streamed->generate();
+            const std::unique_ptr<Raster> refused = prepared();
+            EXPECT_THROW(refused->generate(), core::MemoryError);
+        }
+        EXPECT_EQ(file.lines, kept->form.items(ListBox::ListBox2));
+        EXPECT_TRUE(streamed->form.lines(ListBox::ListBox1).empty());
+        EXPECT_TRUE(streamed->form.lines(ListBox::ListBox2).empty());
+        // The optimiser's steps for the header come before the raster sets the gauge to 0, so
+        // the stream's gauge ends at most the header's lines short of the window's.
+        EXPECT_LE(streamed->form.gauge().progress(), kept->form.gauge().progress());
+        EXPECT_GE(streamed->form.gauge().progress(), kept->form.gauge().progress() - 4);
+        EXPECT_EQ(streamed->form.text(Field::Edit7), kept->form.text(Field::Edit7));
+    }
 }
 
 struct FailureCase

@@ -246,6 +246,39 @@ TEST(WalkFailure, whatDoesNotFitIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(trace.form.items(ListBox::ListBox1), fresh);
 }
 
+// Collects the lines a listing streams.
+struct Collected final : core::LineSink
+{
+    void line(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+// Where the listing streams to its file as it is made (converting without a window), the walk
+// needs room for its index and its record of overwritten pixels alone: a program that could
+// not be held is written all the same, line for line.
+TEST(WalkFailure, aProgramThatStreamsNeedsNoRoomForItsLines)
+{
+    const std::vector<std::string> fresh = freshProgram();
+    Trace streamed(drawing());
+    Collected file;
+    streamed.form.streamInto(ListBox::ListBox1, &file);
+    const std::uint64_t estimate =
+            bmptrace::estimateWalkBytes(streamed.form, streamed.state.core, 255, 0);
+    Trace kept(drawing());
+    EXPECT_LT(estimate, bmptrace::estimateWalkBytes(kept.form, kept.state.core, 255, 0));
+    // What a batch counts for the image before it loads it covers what the walk counts after.
+    const core::Bitmap &bitmap = streamed.state.core.bitmap;
+    EXPECT_GE(bmptrace::walkPassBytes(bitmap.width(), bitmap.height()), estimate);
+    {
+        const FakeMemory memory(estimate);
+        streamed.run();
+        EXPECT_THROW(kept.run(), core::MemoryError);
+    }
+    EXPECT_EQ(file.lines, fresh);
+    EXPECT_TRUE(streamed.form.lines(ListBox::ListBox1).empty());
+    EXPECT_TRUE(streamed.form.enabled(Button::Button3));
+}
+
 // Dots 5 pixels apart, the first at (first, first): every written position is reached with a
 // lift, the most lines a walk can write.
 core::Bitmap dotGrid(int size, int first = 2)

@@ -189,10 +189,10 @@ TEST_F(FileBytes, aHeaderClaimingMoreThanTheFileIsRefusedBeforeThePixelsAreRead)
     EXPECT_EQ(result, "pixel rows do not fit in the file");
 }
 
-// A valid 8192 x 8192 32-bit file (256 MiB) loads in a child that may grow by the file, the
-// decoded bitmap (256 MiB) and 32 MiB more: the file is read once at its size, not into a
-// buffer that grows by doubling and copying.
-TEST_F(FileBytes, aLargeFileLoadsWithLittleMoreThanTheFileAndTheBitmap)
+// A valid 8192 x 8192 32-bit file (256 MiB) loads in a child that may grow by the decoded
+// bitmap (256 MiB) and 32 MiB more: the rows go from the file into the bitmap a few at a time,
+// and the file is never held beside it.
+TEST_F(FileBytes, aLargeFileLoadsWithLittleMoreThanTheBitmap)
 {
     if (!testing_support::addressSpaceLimitsWork)
         GTEST_SKIP() << "no address-space limit under AddressSanitizer";
@@ -201,7 +201,7 @@ TEST_F(FileBytes, aLargeFileLoadsWithLittleMoreThanTheFileAndTheBitmap)
     const std::uint64_t bitmapBytes = side * side * 4;
     const std::string file = writeSparse("large.bmp", header32(side, side), fileBytes);
     const std::optional<std::string> result = testing_support::inChild([&] {
-        if (!testing_support::limitAddressSpaceGrowth(fileBytes + bitmapBytes + (32ull << 20)))
+        if (!testing_support::limitAddressSpaceGrowth(bitmapBytes + (32ull << 20)))
             return std::string("no limit");
         const std::optional<core::Bitmap> bitmap = core::readBitmap(file);
         if (!bitmap)

@@ -333,7 +333,8 @@ TEST_F(Loading, aLoadThatRunsOutOfMemoryGivesTheMemoryBoxAndChangesNothing)
     }
 }
 
-// A .bmp whose bitmap cannot be allocated names the file's bytes and its pixels. (Large
+// A .bmp whose bitmap cannot be allocated names its pixels and the block of rows read at a
+// time, not the file, which is never held whole. (Large
 // enough that the allocator maps every buffer anew, rather than reusing room it holds.)
 TEST_F(Loading, aBmpThatRunsOutOfMemoryNamesItsPixels)
 {
@@ -352,8 +353,8 @@ TEST_F(Loading, aBmpThatRunsOutOfMemoryNamesItsPixels)
     });
     if (result == "no limit")
         GTEST_SKIP() << "no address-space limit here";
-    // 48 MiB of file and its header, and 64 MiB of bitmap.
-    EXPECT_EQ(result, "Elfogyott a memória: a képhez kb. 113 MiB kell. Semmi sem változott.");
+    // 64 MiB of bitmap and a mebibyte of rows.
+    EXPECT_EQ(result, "Elfogyott a memória: a képhez kb. 65 MiB kell. Semmi sem változott.");
 }
 
 struct SignatureCase

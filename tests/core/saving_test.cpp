@@ -51,6 +51,24 @@ core::Listing listingOf(std::initializer_list<const char *> lines)
     return listing;
 }
 
+// The two saves of a program from its lines: of the listing as it stands, and of a program
+// made while it is saved, which must keep every rule of the first.
+struct Saver
+{
+    const char *name;
+    void (*save)(const std::string &path, const core::Listing &lines);
+};
+const Saver savers[] = {
+    { "the listing as it stands", core::writeListing },
+    { "made while it is saved",
+            [](const std::string &path, const core::Listing &lines) {
+                core::streamProgramFile(
+                        path,
+                        [&lines](core::LineSink &sink) { core::ListingSource(lines).read(sink); },
+                        "\r\n");
+            } },
+};
+
 // Gives up root's power over permissions, as the user nobody; false when that fails.
 bool withoutPrivileges()
 {
@@ -309,21 +327,22 @@ TEST_F(Saving, failuresLeaveTheOldFileAndNoTemporaryFile)
                 },
                 "Nem írható: " + path("big.txt") + ": File too large" },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string message = inChild(
-                [&] {
-                    if (c.setUp)
-                        c.setUp();
-                    core::writeListing(c.target, c.lines);
-                },
-                c.unprivileged);
-        if (message == "skip") {
-            ADD_FAILURE() << "could not drop privileges";
-            continue;
+    for (const Saver &saver : savers)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ", " + c.name);
+            const std::string message = inChild(
+                    [&] {
+                        if (c.setUp)
+                            c.setUp();
+                        saver.save(c.target, c.lines);
+                    },
+                    c.unprivileged);
+            if (message == "skip") {
+                ADD_FAILURE() << "could not drop privileges";
+                continue;
+            }
+            EXPECT_EQ(message, c.message);
         }
-        EXPECT_EQ(message, c.message);
-    }
     EXPECT_EQ(fileText(path("readonly.txt")), "old");
     EXPECT_EQ(fileText(path("big.txt")), "old");
     EXPECT_TRUE(names("locked").empty());
@@ -387,42 +406,44 @@ TEST_F(Saving, aReplacementKeepsWhatBelongsToTheFile)
         { "folder without the right to create", path("shut/file.txt"), true, nobody, nobody,
                 nullptr, "0555", true },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        writeText(c.target, "a much longer old content than the new one");
-        ASSERT_EQ(::chown(c.target.c_str(), c.owner, c.group), 0);
-        ASSERT_EQ(::chmod(c.target.c_str(), 0664), 0);
-        if (c.otherName)
-            std::filesystem::create_hard_link(c.target, path(c.otherName));
-        if (c.folderMode)
-            ::chmod(folderOf(c.target).c_str(), std::stoi(c.folderMode, nullptr, 8));
-        struct stat before;
-        ASSERT_EQ(::stat(c.target.c_str(), &before), 0);
+    for (const Saver &saver : savers)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ", " + c.name);
+            writeText(c.target, "a much longer old content than the new one");
+            ASSERT_EQ(::chown(c.target.c_str(), c.owner, c.group), 0);
+            ASSERT_EQ(::chmod(c.target.c_str(), 0664), 0);
+            if (c.otherName)
+                std::filesystem::create_hard_link(c.target, path(c.otherName));
+            if (c.folderMode)
+                ::chmod(folderOf(c.target).c_str(), std::stoi(c.folderMode, nullptr, 8));
+            struct stat before;
+            ASSERT_EQ(::stat(c.target.c_str(), &before), 0);
 
-        EXPECT_EQ(inChild(
-                          [&] {
-                              core::writeListing(c.target, listingOf({ "M5", "M30" }));
-                          },
-                          c.unprivileged),
-                "none");
+            EXPECT_EQ(inChild(
+                              [&] {
+                                  saver.save(c.target, listingOf({ "M5", "M30" }));
+                              },
+                              c.unprivileged),
+                    "none");
 
-        struct stat after;
-        ASSERT_EQ(::stat(c.target.c_str(), &after), 0);
-        EXPECT_EQ(fileText(c.target), "M5\r\nM30\r\n");
-        EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
-        EXPECT_EQ(after.st_uid, c.owner);
-        EXPECT_EQ(after.st_gid, c.group);
-        EXPECT_EQ(after.st_mode & 07777, 0664u);
-        if (c.otherName) {
-            EXPECT_EQ(after.st_nlink, 2u);
-            EXPECT_EQ(fileText(path(c.otherName)), "M5\r\nM30\r\n");
+            struct stat after;
+            ASSERT_EQ(::stat(c.target.c_str(), &after), 0);
+            EXPECT_EQ(fileText(c.target), "M5\r\nM30\r\n");
+            EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+            EXPECT_EQ(after.st_uid, c.owner);
+            EXPECT_EQ(after.st_gid, c.group);
+            EXPECT_EQ(after.st_mode & 07777, 0664u);
+            if (c.otherName) {
+                EXPECT_EQ(after.st_nlink, 2u);
+                EXPECT_EQ(fileText(path(c.otherName)), "M5\r\nM30\r\n");
+                std::filesystem::remove(path(c.otherName));
+            }
+            if (c.folderMode)
+                ::chmod(folderOf(c.target).c_str(), 0755);
         }
-        if (c.folderMode)
-            ::chmod(folderOf(c.target).c_str(), 0755);
-    }
     EXPECT_EQ(names(),
-            (std::vector<std::string>{ "group.txt", "linked.txt", "nobodys.txt", "own.txt",
-                    "second-name.txt", "shut", "strangers.txt" }));
+            (std::vector<std::string>{ "group.txt", "linked.txt", "nobodys.txt", "own.txt", "shut",
+                    "strangers.txt" }));
     EXPECT_EQ(names("shut"), (std::vector<std::string>{ "file.txt" }));
 }
 
@@ -435,6 +456,8 @@ TEST_F(Saving, withoutUnnamedFilesTheHiddenNameIsRemovedAgain)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root for a mount namespace";
     writeText(path("old.txt"), "old");
+    writeText(path("linked.txt"), "old");
+    std::filesystem::create_hard_link(path("linked.txt"), path("second-name.txt"));
     core::Listing large;
     for (int i = 0; i < 100000; ++i)
         large.append("G01 Z-.151 X12.5 Y40");
@@ -445,10 +468,19 @@ TEST_F(Saving, withoutUnnamedFilesTheHiddenNameIsRemovedAgain)
                         || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                         || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
                     throw core::InOutError("no namespace");
-                core::writeListing(path("new.txt"), listingOf({ "M30" }));
-                core::writeListing(path("old.txt"), listingOf({ "M5", "M30" }));
+                for (const Saver &saver : savers) {
+                    saver.save(path("new.txt"), listingOf({ "M30" }));
+                    saver.save(path("old.txt"), listingOf({ "M5", "M30" }));
+                }
+                // Rewritten in place, the program made while it is saved waits under a
+                // hidden name of its own until it is complete.
+                savers[1].save(path("linked.txt"), listingOf({ "M2" }));
                 const rlimit limit{ 100000, 100000 };
                 ::setrlimit(RLIMIT_FSIZE, &limit);
+                try {
+                    savers[1].save(path("old.txt"), large);
+                } catch (const core::InOutError &) {
+                }
                 core::writeListing(path("old.txt"), large);
             },
             false);
@@ -457,7 +489,9 @@ TEST_F(Saving, withoutUnnamedFilesTheHiddenNameIsRemovedAgain)
     EXPECT_EQ(result, "Nem írható: " + path("old.txt") + ": File too large");
     EXPECT_EQ(fileText(path("new.txt")), "M30\r\n");
     EXPECT_EQ(fileText(path("old.txt")), "M5\r\nM30\r\n");
-    EXPECT_EQ(names(), (std::vector<std::string>{ "new.txt", "old.txt" }));
+    EXPECT_EQ(fileText(path("second-name.txt")), "M2\r\n");
+    EXPECT_EQ(names(),
+            (std::vector<std::string>{ "linked.txt", "new.txt", "old.txt", "second-name.txt" }));
 }
 
 // A rewrite that fails part-way leaves the file empty, never the beginning of a program.
@@ -537,9 +571,12 @@ TEST_F(Saving, manyLinesAndLongLinesAreWrittenWhole)
         lines.append(line);
         expected += line + "\r\n";
     }
-    core::writeListing(path("many.txt"), lines);
-    EXPECT_TRUE(fileText(path("many.txt")) == expected);
-    EXPECT_EQ(names(), (std::vector<std::string>{ "many.txt" }));
+    for (const Saver &saver : savers) {
+        SCOPED_TRACE(saver.name);
+        saver.save(path("many.txt"), lines);
+        EXPECT_TRUE(fileText(path("many.txt")) == expected);
+        EXPECT_EQ(names(), (std::vector<std::string>{ "many.txt" }));
+    }
 }
 
 } // namespace
@@ -567,6 +604,67 @@ TEST_F(Saving, aProducerThatFailsLeavesNoPartialProgram)
             "Nem írható: " + path("old.nc")
                     + ": the program changed while it was saved (a fájl üresen maradt)");
     EXPECT_EQ(std::filesystem::file_size(path("second-name.nc")), 0u);
+}
+
+// Made while it is saved, a program whose making fails part-way leaves every file as it was:
+// a new file is never named, a replaced one stays, and one rewritten in place gets nothing
+// until the program is complete.
+TEST_F(Saving, aProgramMadeWhileItIsSavedThatFailsChangesNoFile)
+{
+    const core::LineProducer failing = [](core::LineSink &sink) {
+        for (int i = 0; i < 200000; ++i)
+            sink.line("G01 Z-.151 X12.5 Y40"); // more than one block reaches the file
+        throw core::ConvertError("'x' is not a valid floating point value");
+    };
+    writeText(path("old.txt"), "old");
+    writeText(path("linked.txt"), "old");
+    std::filesystem::create_hard_link(path("linked.txt"), path("second-name.txt"));
+    for (const char *name : { "new.txt", "old.txt", "linked.txt" }) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(core::streamProgramFile(path(name), failing, "\r\n"), core::ConvertError);
+    }
+    EXPECT_EQ(fileText(path("old.txt")), "old");
+    EXPECT_EQ(fileText(path("linked.txt")), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{ "linked.txt", "old.txt", "second-name.txt" }));
+}
+
+// Where the target cannot take the program, the program is made all the same, into nothing:
+// its own error ends the save first, as when a program is made before it is saved, and only a
+// program made whole meets the target's refusal.
+TEST_F(Saving, aProgramMadeWhileItIsSavedFailsWithItsOwnErrorFirst)
+{
+    std::filesystem::create_directory(path("folder.txt"));
+    const struct
+    {
+        const char *name;
+        std::string target;
+        std::string refusal;
+    } cases[] = {
+        { "missing folder", path("missing/x.txt"),
+                "Nem írható: " + path("missing/x.txt") + ": No such file or directory" },
+        { "a folder in its place", path("folder.txt"),
+                "Nem írható: " + path("folder.txt") + ": ez egy mappa, nem közönséges fájl." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int lines = 0;
+        const auto counting = [&lines](core::LineSink &sink) {
+            sink.line("M30");
+            ++lines;
+        };
+        try {
+            core::streamProgramFile(c.target, counting, "\r\n");
+            ADD_FAILURE() << "no refusal";
+        } catch (const core::InOutError &error) {
+            EXPECT_EQ(error.what(), c.refusal);
+        }
+        EXPECT_EQ(lines, 1);
+        const auto failing = [](core::LineSink &) {
+            throw core::ConvertError("'x' is not a valid integer value");
+        };
+        EXPECT_THROW(core::streamProgramFile(c.target, failing, "\r\n"), core::ConvertError);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{ "folder.txt" }));
 }
 
 TEST_F(Saving, aProducersLinesGetTheLineEndAsked)

@@ -301,7 +301,9 @@ TEST_F(MemoryLimits, anImageThatDoesNotFitGivesTheMemoryBoxWhereverItFails)
     EXPECT_EQ(loadUnderLimit(png, 1600 * mib, false), "16384 x 16384");
 }
 
-// A 32-bit .bmp of 8192 x 8192 (a sparse file): its bytes fit, its bitmap does not.
+// A 32-bit .bmp of 8192 x 8192 (a sparse file): its rows go into the bitmap a block at a time,
+// so it loads with room for the bitmap and not for the file beside it, and where the bitmap
+// does not fit the box names the bitmap and one block of rows.
 TEST_F(MemoryLimits, aBmpWhoseBitmapDoesNotFitGivesTheMemoryBox)
 {
     const std::uint32_t side = 8192;
@@ -322,9 +324,10 @@ TEST_F(MemoryLimits, aBmpWhoseBitmapDoesNotFitGivesTheMemoryBox)
         put32(0);
     const std::string path = save("large.bmp", header);
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(54 + pixelBytes)), 0);
-    // The file and its bitmap, 512 MiB and the header's 54 bytes.
-    EXPECT_EQ(loadUnderLimit(path, pixelBytes + 32 * mib, true),
-            "Elfogyott a memória: a képhez kb. 513 MiB kell. Semmi sem változott.");
+    EXPECT_EQ(loadUnderLimit(path, pixelBytes + 32 * mib, true), "8192 x 8192");
+    // The bitmap, 256 MiB, and a mebibyte of rows.
+    EXPECT_EQ(loadUnderLimit(path, pixelBytes - 32 * mib, true),
+            "Elfogyott a memória: a képhez kb. 257 MiB kell. Semmi sem változott.");
 }
 
 // The command line names the failure as the window's box does, after the input's name.

@@ -26,7 +26,9 @@ for option in "${listed[@]}"; do
 done
 # Every long option the page names is one the program has.
 for option in $(grep -oE -- '--[a-z][a-z-]*[a-z]' <<<"$text" | sort -u); do
-    printf '%s\n' "${listed[@]}" | grep -qxF -- "$option" \
+    # From a string, not a pipe: grep -q ends at the first match, and the writer of a pipe
+    # then dies of SIGPIPE, which pipefail would count as the option missing.
+    grep -qxF -- "$option" <<<"$(printf '%s\n' "${listed[@]}")" \
         || fail "the page names $option, which --help does not list"
 done
 grep -q '^\.SH EXIT STATUS' "$page" || fail "the page has no EXIT STATUS section"
