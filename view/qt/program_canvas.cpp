@@ -1,5 +1,7 @@
 #include "program_canvas.h"
 
+#include "view/carving.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,10 +108,11 @@ QPointF ToolpathPicture::moveStart(std::size_t index) const
 
 namespace {
 
-// Calls mark(column, row) for the cells along a straight line between two points given in
-// cells (never negative), one cell per step along its longer axis; with dashed, only those of
-// its dashes, three cells drawn and three left out, the dash phase running on from line to
-// line. Gives the cells visited.
+// Calls mark(column, row, weight) for the cells along a straight line between two points given
+// in cells (never negative), one cell per step along its longer axis, weight the length of the
+// line a cell stands for (ToolpathPicture::wholeCell for a cell's side, at least 1); with
+// dashed, only those of its dashes, three cells drawn and three left out, the dash phase
+// running on from line to line. Gives the cells visited.
 template <typename Mark>
 std::size_t walkCells(
         double c0, double r0, double c1, double r1, bool dashed, long long &phase, Mark &&mark)
@@ -119,11 +122,15 @@ std::size_t walkCells(
     const double perStep = count == 0 ? 0.0 : 1.0 / steps;
     const double columnStep = (c1 - c0) * perStep;
     const double rowStep = (r1 - r0) * perStep;
+    const double length = std::hypot(c1 - c0, r1 - r0);
+    const auto weight = static_cast<std::uint16_t>(std::clamp<long>(
+            std::lround(ToolpathPicture::wholeCell * length / static_cast<double>(count + 1)), 1,
+            ToolpathPicture::wholeCell));
     for (long long k = 0; k <= count; ++k) {
         if (dashed && (phase + k) % 6 >= 3)
             continue;
         const auto at = static_cast<double>(k);
-        mark(static_cast<int>(c0 + at * columnStep), static_cast<int>(r0 + at * rowStep));
+        mark(static_cast<int>(c0 + at * columnStep), static_cast<int>(r0 + at * rowStep), weight);
     }
     phase = dashed ? phase + count : 0;
     return static_cast<std::size_t>(count) + 1;
@@ -138,6 +145,19 @@ void ToolpathPicture::makeLevels()
     int columns = static_cast<int>(std::ceil(m_extent.width() / m_cellSize)) + 1;
     int rows = static_cast<int>(std::ceil(m_extent.height() / m_cellSize)) + 1;
     m_rasterOrigin = QPointF(m_extent.left(), m_extent.top() + rows * m_cellSize);
+    // A program whose positions stand at a pitch (a raster's pixels, a drawing's steps): cells
+    // of whole pitches, their edges half a pitch off the positions, so that rows of moves a
+    // pitch apart never leave a row of cells between them empty nor fall on an edge.
+    const std::optional<double> pitch = positionPitch(*m_toolpath);
+    if (pitch && *pitch <= longer / 64) {
+        m_cellSize = *pitch * std::max(1.0, std::ceil(longer / finestCells / *pitch - 1e-9));
+        const double half = *pitch / 2;
+        const double left = std::floor((m_extent.left() + half) / m_cellSize) * m_cellSize - half;
+        const double top = std::ceil((m_extent.bottom() + half) / m_cellSize) * m_cellSize - half;
+        columns = static_cast<int>(std::ceil((m_extent.right() - left) / m_cellSize)) + 1;
+        rows = static_cast<int>(std::ceil((top - m_extent.top()) / m_cellSize)) + 1;
+        m_rasterOrigin = QPointF(left, top);
+    }
     // Each level half the size of the one below, down to about 64 cells along the longer side.
     for (;;) {
         Level level;
@@ -145,6 +165,7 @@ void ToolpathPicture::makeLevels()
         level.rows = rows;
         level.cellSize = cellSize(levels());
         level.cells.assign(static_cast<std::size_t>(columns) * rows, 0);
+        level.weights.assign(static_cast<std::size_t>(columns) * rows, 0);
         level.image = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
         if (level.image.isNull())
             throw std::bad_alloc();
@@ -162,13 +183,29 @@ void ToolpathPicture::makeLevels()
 std::size_t ToolpathPicture::drawOn(Level &level, std::size_t work) const
 {
     const std::vector<ToolPoint> &points = m_toolpath->points();
-    // Deeper cuts hide shallower ones, and cuts hide travel: a cell keeps its highest class.
-    auto mark = [&level, this](int column, int row, std::uint8_t colourClass) {
+    // A cell shows the mean depth class of the cuts through it, each weighed by the length of
+    // it the cell stands for; cuts hide travel.
+    auto mark = [&level, this](
+                        int column, int row, std::uint8_t colourClass, std::uint16_t weight) {
         const std::size_t cell = static_cast<std::size_t>(row) * level.columns + column;
-        if (colourClass <= level.cells[cell])
+        std::uint8_t &shown = level.cells[cell];
+        std::uint8_t next = shown;
+        if (colourClass < firstCutClass) {
+            next = std::max(shown, colourClass);
+        } else if (shown < firstCutClass) {
+            next = colourClass;
+            level.weights[cell] = weight;
+        } else {
+            std::uint16_t &held = level.weights[cell];
+            const double mean =
+                    shown + (static_cast<double>(colourClass) - shown) * weight / (held + weight);
+            next = static_cast<std::uint8_t>(std::lround(mean));
+            held = static_cast<std::uint16_t>(std::min(held + weight, 65535));
+        }
+        if (next == shown)
             return;
-        level.cells[cell] = colourClass;
-        level.pixels[row * level.pixelsPerRow + column] = m_colours[colourClass];
+        shown = next;
+        level.pixels[row * level.pixelsPerRow + column] = m_colours[next];
     };
     // Positions in cells of this level, from the rasters' top-left corner.
     const double perCell = 1.0 / level.cellSize;
@@ -192,17 +229,18 @@ std::size_t ToolpathPicture::drawOn(Level &level, std::size_t work) const
                 depthClassOf = static_cast<std::uint8_t>(depthClass(-end.z));
                 depthKnown = true;
             }
-            done += walkCells(
-                    column, row, endColumn, endRow, false, level.phase, [&](int c, int r) {
+            done += walkCells(column, row, endColumn, endRow, false, level.phase,
+                    [&](int c, int r, std::uint16_t weight) {
                         mark(std::min(c, level.columns - 1), std::min(r, level.rows - 1),
-                                depthClassOf);
+                                depthClassOf, weight);
                     });
         } else if (endColumn != column || endRow != row) {
             // A lift or a descent without a way in the plane shows nothing.
-            done += walkCells(column, row, endColumn, endRow, true, level.phase, [&](int c, int r) {
-                if (c < level.columns && r < level.rows)
-                    mark(c, r, 1);
-            });
+            done += walkCells(column, row, endColumn, endRow, true, level.phase,
+                    [&](int c, int r, std::uint16_t) {
+                        if (c < level.columns && r < level.rows)
+                            mark(c, r, 1, 0);
+                    });
         }
         column = endColumn;
         row = endRow;
@@ -286,7 +324,8 @@ std::size_t ToolpathPicture::memoryBytes() const
 {
     std::size_t bytes = sizeof(*this) + m_runBoxes.capacity() * sizeof(QRectF);
     for (const Level &level : m_levels)
-        bytes += level.cells.capacity() + static_cast<std::size_t>(level.image.sizeInBytes());
+        bytes += level.cells.capacity() + level.weights.capacity() * sizeof(std::uint16_t)
+                + static_cast<std::size_t>(level.image.sizeInBytes());
     return bytes;
 }
 

@@ -18,8 +18,11 @@ class QPainter;
 namespace view {
 
 // The moves of a program prepared for drawing at any zoom: a pyramid of rasters, each cell
-// holding the deepest cut through it (or a travel mark), halved in size from level to level, so
-// that a picture of millions of moves is one scaled image; and the bounding boxes of runs of
+// holding the mean depth of the cuts through it, weighed by their length (or a travel mark),
+// halved in size from level to level, so that a picture of millions of moves is one scaled
+// image that shows at each scale what a person sees there, thin shallow strokes among deep
+// cuts too; the cells are never finer than the pitch of the program's positions and lie
+// between them, so that a raster's rows fill every row of cells; and the bounding boxes of runs of
 // consecutive moves, so that a close view finds the few moves it shows without visiting the
 // others. The rasters are drawn a step of bounded work at a time (drawStep), so that a program
 // of any length never holds the window's thread for long: until a level is drawn whole, a
@@ -38,10 +41,13 @@ public:
     // one. A step of stepWork takes some milliseconds (see the benchmark's view cases).
     static constexpr std::size_t moveWork = 8;
     static constexpr std::size_t stepWork = std::size_t(1) << 22;
-    // The most the rasters of any program take: a byte of colour class and four of colour a
-    // cell, the finest level a square of finestCells, the others a third of it together.
+    // The weight of a cut across a whole cell, in the weights the cells add up.
+    static constexpr int wholeCell = 64;
+    // The most the rasters of any program take: a byte of colour class, two of the cuts'
+    // weight and four of colour a cell, the finest level a square of finestCells, the others a
+    // third of it together.
     static constexpr std::size_t mostRasterBytes =
-            std::size_t(finestCells + 2) * (finestCells + 2) * 5 * 4 / 3;
+            std::size_t(finestCells + 2) * (finestCells + 2) * 7 * 4 / 3;
 
     // Makes room for every raster at once, so that drawing them allocates nothing; a program
     // whose rasters do not fit fails here (std::bad_alloc), not in a paint.
@@ -98,6 +104,7 @@ private:
         int rows = 0;
         double cellSize = 1; // mm
         std::vector<std::uint8_t> cells; // the colour class of every cell
+        std::vector<std::uint16_t> weights; // how much cutting the class is the mean of
         QImage image; // the cells in their colours
         QRgb *pixels = nullptr; // the image's pixels, written as cells change
         qsizetype pixelsPerRow = 0;
