@@ -329,6 +329,22 @@ std::size_t ToolpathPicture::memoryBytes() const
     return bytes;
 }
 
+QImage ToolpathPicture::pictureOfLevel(int level) const
+{
+    const QImage &drawn = this->level(level);
+    QImage image(drawn.width(), drawn.height(), QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            // Premultiplied over white.
+            const int clear = 255 - qAlpha(in[x]);
+            out[x] = qRgb(qRed(in[x]) + clear, qGreen(in[x]) + clear, qBlue(in[x]) + clear);
+        }
+    }
+    return image;
+}
+
 ProgramCanvas::ProgramCanvas(std::shared_ptr<const ToolpathPicture> picture, QWidget *parent)
     : QWidget(parent), m_picture(std::move(picture))
 {
@@ -379,9 +395,70 @@ void ProgramCanvas::paintEvent(QPaintEvent *)
     // stays white until the next paint, and the window goes on.
     try {
         paintPicture(painter);
-        drawMarkers(painter);
-        scheduleDrawing();
+        if (m_layer == Layer::Moves) {
+            drawMarkers(painter);
+            scheduleDrawing();
+        }
     } catch (const std::bad_alloc &) {
+    }
+}
+
+void ProgramCanvas::setLayer(Layer layer)
+{
+    if (layer == m_layer)
+        return;
+    m_layer = layer;
+    update();
+}
+
+void ProgramCanvas::setCarving(std::shared_ptr<const CarvingPicture> carving)
+{
+    m_carving = std::move(carving);
+    m_relief = Relief();
+    update();
+}
+
+QRectF ProgramCanvas::toScreen(const QRectF &machine) const
+{
+    return QRectF(toScreen(QPointF(machine.left(), machine.bottom())),
+            toScreen(QPointF(machine.right(), machine.top())));
+}
+
+void ProgramCanvas::paintCarving(QPainter &painter, const QRectF &area)
+{
+    if (!m_carving)
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (m_layer == Layer::Image) {
+        if (!m_carving->hasImage())
+            return;
+        const int level = m_carving->overlayLevelFor(m_scale);
+        painter.drawImage(toScreen(m_carving->overlayArea(level)),
+                m_carving->overlay(CarvingPicture::Overlay::Image, level));
+        return;
+    }
+    const bool pale = m_layer == Layer::Difference && m_carving->hasImage();
+    const int level = m_carving->levelFor(m_scale);
+    const QRect needed = m_carving->cellsIn(level, area);
+    if (needed.isEmpty())
+        return;
+    if (m_relief.level != level || m_relief.pale != pale || !m_relief.cells.contains(needed)) {
+        const QRect whole(
+                0, 0, m_carving->carving().columns(level), m_carving->carving().rows(level));
+        const int marginX = needed.width() / 4 + 1;
+        const int marginY = needed.height() / 4 + 1;
+        m_relief.cells = needed.adjusted(-marginX, -marginY, marginX, marginY).intersected(whole);
+        m_relief.level = level;
+        m_relief.pale = pale;
+        m_relief.image = m_carving->relief(level, m_relief.cells, pale);
+    }
+    const QRectF first = m_carving->cellArea(level, m_relief.cells.left(), m_relief.cells.top());
+    const QRectF last = m_carving->cellArea(level, m_relief.cells.right(), m_relief.cells.bottom());
+    painter.drawImage(toScreen(first.united(last)), m_relief.image);
+    if (pale) {
+        const int overlayLevel = m_carving->overlayLevelFor(m_scale);
+        painter.drawImage(toScreen(m_carving->overlayArea(overlayLevel)),
+                m_carving->overlay(CarvingPicture::Overlay::Difference, overlayLevel));
     }
 }
 
@@ -390,6 +467,10 @@ void ProgramCanvas::paintPicture(QPainter &painter)
     const QPointF topLeft = toMachine(QPointF(0, 0));
     const QPointF bottomRight = toMachine(QPointF(width(), height()));
     const QRectF area = QRectF(topLeft, bottomRight).normalized();
+    if (m_layer != Layer::Moves) {
+        paintCarving(painter, area);
+        return;
+    }
     std::size_t moves = 0;
     const std::vector<ToolpathPicture::Run> runs = m_picture->runsIn(area, &moves);
     m_lastFromRaster = moves > m_vectorBudget;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "carving_picture.h"
+
 #include "view/toolpath.h"
 
 #include <QColor>
@@ -96,6 +98,9 @@ public:
 
     std::size_t memoryBytes() const;
 
+    // The finest level drawn whole over white, as an image to keep: the moves' picture.
+    QImage pictureOfLevel(int level) const;
+
 private:
     // One raster level and how far it is drawn.
     struct Level
@@ -126,8 +131,10 @@ private:
 };
 
 // The program drawn in the XY plane: cutting moves coloured by depth, travel moves thin and
-// dashed, the start and the end marked. Opens fitted to the work; the wheel zooms around the
-// pointer, dragging pans, F or Home fits again.
+// dashed, the start and the end marked; or, once carved, the work as the cutter leaves it, lit
+// from the upper left, the image it was made from, or the difference from it over the carving.
+// Opens fitted to the work; the wheel zooms around the pointer, dragging pans, F or Home fits
+// again, whichever layer is shown.
 class ProgramCanvas : public QWidget
 {
     Q_OBJECT
@@ -139,6 +146,13 @@ public:
             std::shared_ptr<const ToolpathPicture> picture, QWidget *parent = nullptr);
 
     const ToolpathPicture &picture() const { return *m_picture; }
+
+    enum class Layer { Moves, Carving, Image, Difference };
+    void setLayer(Layer layer);
+    Layer layer() const { return m_layer; }
+    // The carving to show in its layers; null until it is made, when they stay white.
+    void setCarving(std::shared_ptr<const CarvingPicture> carving);
+    const CarvingPicture *carving() const { return m_carving.get(); }
     // Fits the whole work into the widget.
     void fit();
     // Where a machine position (mm) is drawn, in widget pixels.
@@ -172,6 +186,9 @@ private:
     void drawRaster(QPainter &painter, const QRectF &area, int level);
     void drawMoves(QPainter &painter, const std::vector<ToolpathPicture::Run> &runs);
     void drawMarkers(QPainter &painter);
+    void paintCarving(QPainter &painter, const QRectF &area);
+    // A rectangle of the plane (mm, Y up) on the screen.
+    QRectF toScreen(const QRectF &machine) const;
     // One step of drawing the rasters, the level last wanted first, and a repaint when the
     // picture on view has changed; called again from a timer while anything is left, so that
     // zooming later finds its level ready.
@@ -190,6 +207,18 @@ private:
     bool m_lastFromRaster = false;
     int m_lastLevel = 0; // the level the last paint from the rasters wanted
     bool m_drawing = false; // a step is due from the timer
+    Layer m_layer = Layer::Moves;
+    std::shared_ptr<const CarvingPicture> m_carving;
+    // The part of a level of the carving last lit, a margin around the view, so that a drag
+    // redraws nothing until it reaches its edge.
+    struct Relief
+    {
+        QImage image;
+        int level = -1;
+        QRect cells;
+        bool pale = false;
+    };
+    Relief m_relief;
 };
 
 } // namespace view
