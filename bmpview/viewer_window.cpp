@@ -99,7 +99,10 @@ bool ViewerWindow::openFile(const QString &path)
     view::requireViewMemory(0, view::countLines(programText));
     auto toolpath = std::make_shared<view::Toolpath>(view::readProgramText(programText));
     bytes = QByteArray();
-    auto *view = new view::ProgramView(std::move(toolpath), QFileInfo(path).fileName(), this);
+    view::ViewContext context;
+    context.settingsPath = core::controllerSettingsPath();
+    auto *view = new view::ProgramView(
+            std::move(toolpath), QFileInfo(path).fileName(), this, std::move(context));
     if (m_view) {
         m_layout->removeWidget(m_view);
         m_view->deleteLater();
