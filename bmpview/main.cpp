@@ -1,9 +1,8 @@
+#include "startup.h"
 #include "viewer_window.h"
 
-#include "app/application_setup.h"
 #include "app/command_line.h"
 #include "app/window_system_check.h"
-#include "platform/program_icon.h"
 #include "view/qt/program_view.h"
 
 #include <QApplication>
@@ -19,13 +18,7 @@ int main(int argc, char *argv[])
     app::WindowSystemCheck check(QStringLiteral("bmpview"), {});
     QApplication application(argc, argv);
     check.passed();
-    // Hungarian dialogs and boxes, and no settings file of Qt's, as in the converters.
-    app::setUpApplication(application);
-    // The desktop entry bmpview.desktop, from which the desktop takes the window's icon and
-    // task bar entry; the icon is also set on the window itself, for the window managers that
-    // do not look it up in the entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("bmpview"));
-    QGuiApplication::setWindowIcon(platform::programIcon(QStringLiteral("bmpview")));
+    bmpview::setUpViewer(application);
     const app::StartupArguments arguments =
             app::startupArguments(application, description, {}, fileArgument);
     bmpview::ViewerWindow window;
