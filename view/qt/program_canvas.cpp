@@ -366,7 +366,13 @@ QPointF ProgramCanvas::toMachine(QPointF screen) const
 
 void ProgramCanvas::fit()
 {
-    const QRectF extent = m_picture->extent();
+    QRectF extent = m_picture->extent();
+    // The carving reaches a cutter's radius beyond the moves.
+    if (m_layer != Layer::Moves && m_carving) {
+        const Carving &carving = m_carving->carving();
+        extent = extent.united(m_carving->cellArea(0, 0, 0).united(
+                m_carving->cellArea(0, carving.columns(0) - 1, carving.rows(0) - 1)));
+    }
     const double width = std::max(1, this->width() - 2 * fitMargin);
     const double height = std::max(1, this->height() - 2 * fitMargin);
     m_scale = std::min(width / extent.width(), height / extent.height());
@@ -408,6 +414,8 @@ void ProgramCanvas::setLayer(Layer layer)
     if (layer == m_layer)
         return;
     m_layer = layer;
+    if (m_followsSize)
+        fit();
     update();
 }
 
@@ -415,6 +423,8 @@ void ProgramCanvas::setCarving(std::shared_ptr<const CarvingPicture> carving)
 {
     m_carving = std::move(carving);
     m_relief = Relief();
+    if (m_followsSize)
+        fit();
     update();
 }
 

@@ -509,6 +509,11 @@ ProgramView::ProgramView(std::shared_ptr<const Toolpath> toolpath, const QString
 
 ProgramView::~ProgramView() = default;
 
+void ProgramView::setRapidRate(int rate)
+{
+    m_rapid->setValue(rate);
+}
+
 void ProgramView::showLayer(ProgramCanvas::Layer layer)
 {
     const int index = m_layer->findData(int(layer));

@@ -1,0 +1,188 @@
+// The carving in the program view: the relief the canvas paints of a tiny program, and the
+// view that carves it beside its thread, with the cutter its program names; the time with a
+// rapid rate kept in the settings file; the picture kept as an image.
+
+#include "support/scratch_folder.h"
+#include "view/carving.h"
+#include "view/qt/carving_picture.h"
+#include "view/qt/program_canvas.h"
+#include "view/qt/program_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using core::Cutter;
+using core::CutterShape;
+using view::CarvingPicture;
+using view::ProgramCanvas;
+using view::ProgramView;
+
+std::shared_ptr<view::Toolpath> read(std::initializer_list<const char *> lines)
+{
+    auto toolpath = std::make_shared<view::Toolpath>();
+    for (const char *line : lines)
+        toolpath->addLine(line);
+    return toolpath;
+}
+
+// A groove along X at Y 2 and a plunge at (6, 6), both 0.5 deep.
+std::shared_ptr<view::Toolpath> grooveAndPlunge()
+{
+    return read({ "F100", "G00 Z1", "X1 Y2", "G01 Z-0.5", "X5", "G00 Z1", "X6 Y6", "G01 Z-0.5",
+            "G00 Z1", "X0 Y0" });
+}
+
+int brightness(const QColor &colour)
+{
+    return colour.red() + colour.green() + colour.blue();
+}
+
+void expectColour(const QColor &seen, const QColor &expected)
+{
+    EXPECT_NEAR(seen.red(), expected.red(), 3) << seen.name().toStdString();
+    EXPECT_NEAR(seen.green(), expected.green(), 3) << seen.name().toStdString();
+    EXPECT_NEAR(seen.blue(), expected.blue(), 3) << seen.name().toStdString();
+}
+
+// The stock's top in the light wood of a flat surface; the floor of a flat cutter's groove in
+// the deepest tone; a ball's groove and a V-bit's pit lit from the upper left, the slope that
+// faces the lamp brighter than the one across from it; nothing beyond the cutter's radius.
+TEST(CarvingCanvas, theReliefOfAGrooveAndAPlungeOfEachShape)
+{
+    for (const Cutter &cutter : { Cutter(CutterShape::Flat, 2), Cutter(CutterShape::Ball, 2),
+                 Cutter(CutterShape::Vee, 2, 90) }) {
+        SCOPED_TRACE(static_cast<int>(cutter.shape()));
+        const auto toolpath = grooveAndPlunge();
+        const view::GridShape grid = view::carvingGrid(*toolpath, cutter, 0.02, 0.02, 1 << 22);
+        std::shared_ptr<const view::Carving> carving = view::carve(*toolpath, cutter, grid);
+        ASSERT_TRUE(carving);
+        ProgramCanvas canvas(std::make_shared<view::ToolpathPicture>(toolpath));
+        canvas.setCarving(std::make_shared<CarvingPicture>(carving));
+        canvas.setLayer(ProgramCanvas::Layer::Carving);
+        canvas.resize(400, 400);
+        const QImage image = canvas.grab().toImage();
+        const auto at = [&](double x, double y) {
+            return image.pixelColor(canvas.toScreen({ x, y }).toPoint());
+        };
+        expectColour(at(3, 4.5), CarvingPicture::tone(0));
+        expectColour(at(6, 4.8), CarvingPicture::tone(0));
+        expectColour(at(3, 3.3), CarvingPicture::tone(0));
+        switch (cutter.shape()) {
+        case CutterShape::Flat:
+            expectColour(at(3, 2), CarvingPicture::tone(1));
+            expectColour(at(6, 6.5), CarvingPicture::tone(1));
+            break;
+        case CutterShape::Ball:
+            expectColour(at(3, 2), CarvingPicture::tone(1));
+            EXPECT_GT(brightness(at(3, 1.5)), brightness(at(3, 2.5)) + 60);
+            EXPECT_GT(brightness(at(6.5, 5.5)), brightness(at(5.5, 6.5)) + 60);
+            break;
+        case CutterShape::Vee:
+            EXPECT_GT(brightness(at(3, 1.6)), brightness(at(3, 2.4)) + 60);
+            EXPECT_GT(brightness(at(6.25, 5.75)), brightness(at(5.75, 6.25)) + 60);
+            break;
+        }
+    }
+}
+
+void waitForCarving(const ProgramView &view)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view.carving() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The view carves with the cutter the comment block names, beside its thread; the canvas
+// then shows the relief, and a cutter chosen in the view carves again.
+TEST(CarvingView, carvesWithTheProgramsCutterAndAChosenOne)
+{
+    const auto toolpath = read({ "(Marofej: gombvegu 2 mm)", "F100", "G00 Z1", "X1 Y2", "G01 Z-0.5",
+            "X5", "G00 Z1", "X0 Y0" });
+    ProgramView view(toolpath, QStringLiteral("faragás"));
+    view.resize(900, 600);
+    EXPECT_EQ(view.cutter().shape(), CutterShape::Ball);
+    EXPECT_EQ(view.cutter().radius(), 1);
+    EXPECT_FALSE(view.carving());
+    view.showLayer(ProgramCanvas::Layer::Carving);
+    EXPECT_EQ(view.findChild<QComboBox *>(QStringLiteral("layer"))->currentText(),
+            QStringLiteral("Faragás"));
+    waitForCarving(view);
+    ASSERT_NE(view.canvas()->carving(), nullptr);
+    // Beside the groove's axis a ball leaves the work higher than its floor.
+    const double besideBall = view.canvas()->carving()->carving().depthAt(3, 2.6);
+    EXPECT_GT(besideBall, 0.1);
+    EXPECT_LT(besideBall, 0.45);
+    const QImage image = view.canvas()->grab().toImage();
+    const QColor groove = image.pixelColor(view.canvas()->toScreen({ 3, 2 }).toPoint());
+    EXPECT_NE(groove, CarvingPicture::tone(0));
+    EXPECT_NE(groove, QColor(Qt::white));
+
+    view.setCutter(Cutter(CutterShape::Flat, 2));
+    waitForCarving(view);
+    ASSERT_NE(view.canvas()->carving(), nullptr);
+    EXPECT_NEAR(view.canvas()->carving()->carving().depthAt(3, 2.6), 0.5, 1e-3);
+    // The picture kept as an image is the whole relief.
+    const QImage kept = view.exportedPicture();
+    const view::Carving &carved = view.canvas()->carving()->carving();
+    EXPECT_EQ(kept.width(), carved.columns(0));
+    EXPECT_EQ(kept.height(), carved.rows(0));
+}
+
+// Closing the view while it carves stops the carving at once.
+TEST(CarvingView, closesWhileItCarves)
+{
+    auto toolpath = std::make_shared<view::Toolpath>();
+    toolpath->addLine("F1000");
+    for (int row = 0; row < 400; ++row)
+        toolpath->addLine(
+                ("G01 Z-1 X" + std::to_string(row % 2 ? 0 : 200) + " Y" + std::to_string(row * 0.5))
+                        .c_str());
+    auto view = std::make_unique<ProgramView>(toolpath, QString());
+    view->setCutter(Cutter(CutterShape::Ball, 3));
+    view->showLayer(ProgramCanvas::Layer::Carving);
+    EXPECT_TRUE(view->carving());
+    const auto start = std::chrono::steady_clock::now();
+    view.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// With a rapid rate the travel counts at it, says so, and the rate is kept for the next
+// view in the settings file's section of its own; an empty program has no moves to time.
+TEST(CarvingView, theTimeWithARapidRateKeptInTheSettingsFile)
+{
+    const testing_support::ScratchFolder folder;
+    view::ViewContext context;
+    context.settingsPath = folder.path() + "/controllers.conf";
+    // 10 mm cut and 100 mm of travel at F100: 66 s; the travel at 6000 mm/min: 1 s.
+    const auto toolpath = read({ "F100", "G01 X10", "G00 Y100" });
+    {
+        ProgramView view(toolpath, QString(), nullptr, context);
+        EXPECT_EQ(view.figureText("time"), QStringLiteral("0:01:06 (óra:perc:mp)"));
+        view.setRapidRate(6000);
+        EXPECT_EQ(view.figureText("time"), QStringLiteral("0:00:07 (óra:perc:mp)"));
+        EXPECT_TRUE(view.figureText("timeNote").contains(QStringLiteral("6000 mm/perc")));
+    }
+    QFile file(QString::fromStdString(context.settingsPath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("[view]\nrapid-rate=6000\n"));
+    ProgramView again(toolpath, QString(), nullptr, context);
+    EXPECT_EQ(again.figureText("time"), QStringLiteral("0:00:07 (óra:perc:mp)"));
+
+    ProgramView empty(read({ "G90", "M30" }), QString());
+    EXPECT_EQ(empty.figureText("time"), QStringLiteral("nincs mozgás a programban"));
+}
+
+} // namespace
