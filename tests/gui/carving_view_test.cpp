@@ -3,6 +3,13 @@
 // rapid rate kept in the settings file; the picture kept as an image.
 
 #include "support/scratch_folder.h"
+#include "window_test_support.h"
+
+#include "bmpraster/raster_generation.h"
+#include "bmpraster/startup.h"
+#include "core/loading.h"
+#include "support/ascii_bitmap.h"
+#include "support/fake_dialogs.h"
 #include "view/carving.h"
 #include "view/qt/carving_picture.h"
 #include "view/qt/program_canvas.h"
@@ -12,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +191,62 @@ TEST(CarvingView, theTimeWithARapidRateKeptInTheSettingsFile)
 
     ProgramView empty(read({ "G90", "M30" }), QString());
     EXPECT_EQ(empty.figureText("time"), QStringLiteral("nincs mozgás a programban"));
+}
+
+// Opened from bmpraster's listing, the view knows the image and the fields: it shows the
+// image and the difference from it, here the overcut of a 3 mm flat cutter not allowed for
+// on letters one pixel wide, with the share of each kind.
+TEST(CarvingView, fromAConvertersListingTheDifferenceFromTheImage)
+{
+    testing_support::FakeDialogs dialogs;
+    core::CoreState state;
+    const std::unique_ptr<bmpraster::TForm1> form = bmpraster::createWindow(state, dialogs);
+    ASSERT_TRUE(window_tests::showActive(*form));
+    core::adoptBitmap(form->port(), state,
+            testing_support::asciiBitmap({
+                    "..........................",
+                    "....#.....#.....#####.....",
+                    "....#.....#.......#.......",
+                    "....#######.......#.......",
+                    "....#.....#.......#.......",
+                    "....#.....#.....#####.....",
+                    "..........................",
+            }),
+            false);
+    form->port().setText(core::Field::Edit1, "13");
+    form->port().setText(core::Field::Edit2, "3");
+    form->port().setText(core::Field::Edit6, "3");
+    bmpraster::generate(form->port(), dialogs, state);
+    ASSERT_TRUE(dialogs.log.empty());
+    QTest::mouseDClick(form->ListBox2->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+    ProgramView *view = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<ProgramView *>(widget); found && found->isVisible())
+            view = found;
+    ASSERT_NE(view, nullptr);
+    // Beside its owner, not over it.
+    EXPECT_FALSE(view->frameGeometry().intersects(form->frameGeometry())
+            && view->screen()->availableGeometry().width() > form->frameGeometry().width() + 500);
+    EXPECT_EQ(view->cutter().shape(), CutterShape::Flat);
+    EXPECT_EQ(view->cutter().radius(), 1.5);
+    EXPECT_EQ(view->findChild<QComboBox *>(QStringLiteral("layer"))->count(), 4);
+    view->showLayer(ProgramCanvas::Layer::Difference);
+    waitForCarving(*view);
+    ASSERT_NE(view->canvas()->carving(), nullptr);
+    ASSERT_TRUE(view->canvas()->carving()->difference());
+    const view::Difference &difference = *view->canvas()->carving()->difference();
+    EXPECT_GT(difference.deeper, 20u); // the letters' pixels
+    EXPECT_EQ(view->figureText("deeper"),
+            QString::number(difference.deeperShare() * 100, 'f', 1) + QStringLiteral(" %"));
+    EXPECT_TRUE(view->figureText("shallower").endsWith(QStringLiteral(" %")));
+    // Red where the letters are cut away.
+    const QImage image = view->canvas()->grab().toImage();
+    const QPointF letter = view->canvas()->toScreen({ 4 * 0.5, 3 - 3 * 0.5 });
+    EXPECT_EQ(image.pixelColor(letter.toPoint()), CarvingPicture::deeperColour());
+    view->showLayer(ProgramCanvas::Layer::Image);
+    const QImage shown = view->canvas()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(letter.toPoint()), QColor(Qt::black));
+    view->close();
 }
 
 } // namespace
