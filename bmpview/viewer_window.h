@@ -32,7 +32,9 @@ public:
     explicit ViewerWindow(QWidget *parent = nullptr, core::Dialogs *dialogs = nullptr);
 
     // Reads the file and shows it; a file that cannot be read keeps what is shown and says so.
-    // True when the file was shown.
+    // True when the file was shown. A file larger than largeFile is read beside the window's
+    // thread, the view showing its progress meanwhile.
+    static constexpr qint64 largeFile = 8 << 20;
     bool openFile(const QString &path);
     // The open dialog; a cancelled one changes nothing.
     void chooseFile();

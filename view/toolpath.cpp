@@ -123,6 +123,29 @@ Toolpath readProgramText(std::string_view text)
     return toolpath;
 }
 
+std::optional<Toolpath> readProgramText(
+        std::string_view text, const std::function<bool(double done)> &goOn)
+{
+    Toolpath toolpath;
+    std::size_t lines = 0;
+    bool stopped = false;
+    forEachLine(text, [&](std::string_view line) {
+        if (stopped)
+            return;
+        // A look every few thousand lines costs nothing beside reading them.
+        if (++lines % 4096 == 0
+                && !goOn(static_cast<double>(line.data() - text.data())
+                        / static_cast<double>(text.size()))) {
+            stopped = true;
+            return;
+        }
+        toolpath.addLine(line);
+    });
+    if (stopped)
+        return std::nullopt;
+    return toolpath;
+}
+
 std::size_t countLines(std::string_view text)
 {
     std::size_t lines = 0;

@@ -5,6 +5,7 @@
 #include "core/cutter.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,10 @@ private:
 
 // Reads a program's text as a file holds it: lines end with LF, CR LF or CR.
 Toolpath readProgramText(std::string_view text);
+// The same, telling how far it has come (0 to 1) now and then to goOn, and stopping, giving
+// nothing, once goOn says no.
+std::optional<Toolpath> readProgramText(
+        std::string_view text, const std::function<bool(double done)> &goOn);
 // The lines readProgramText finds in text.
 std::size_t countLines(std::string_view text);
 

@@ -7,6 +7,8 @@
 
 #include "bmpraster/raster_generation.h"
 #include "bmpraster/startup.h"
+#include "bmpview/viewer_window.h"
+#include "core/listing.h"
 #include "core/loading.h"
 #include "support/ascii_bitmap.h"
 #include "support/fake_dialogs.h"
@@ -19,12 +21,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -191,6 +197,90 @@ TEST(CarvingView, theTimeWithARapidRateKeptInTheSettingsFile)
 
     ProgramView empty(read({ "G90", "M30" }), QString());
     EXPECT_EQ(empty.figureText("time"), QStringLiteral("nincs mozgás a programban"));
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// A listing read beside the window's thread: the view waits with its progress, then shows
+// the program as one read at once does; while the listing goes on and is cleared.
+TEST(ReadingView, aListingIsReadBesideTheWindowsThread)
+{
+    core::Listing listing;
+    listing.append("F100");
+    for (int i = 1; i <= 5000; ++i)
+        listing.append("G01 X" + std::to_string(i % 100) + " Y" + std::to_string(i / 100));
+    ProgramView view(view::listingReader(listing.snapshot()), QStringLiteral("nagy"));
+    listing.clear();
+    listing.append("G00 X1");
+    EXPECT_FALSE(view.isLoaded());
+    EXPECT_EQ(view.canvas(), nullptr);
+    ASSERT_TRUE(waitFor([&view] { return view.isLoaded(); }));
+    EXPECT_EQ(view.figureText("lines").toStdString(), "5\u202F001");
+    EXPECT_EQ(view.toolpath().figures().cutMoves, 5000u);
+}
+
+// Closing the view while it reads ends the reading at once; an error the reading raises is
+// said in the view.
+TEST(ReadingView, closesWhileItReadsAndSaysWhatWentWrong)
+{
+    auto waiting = std::make_unique<ProgramView>(
+            ProgramView::ProgramReader([](core::BackgroundTask::Control &control) {
+                while (!control.cancel)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return std::shared_ptr<const view::Toolpath>();
+            }),
+            QString());
+    const auto start = std::chrono::steady_clock::now();
+    waiting.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+    ProgramView failing(
+            ProgramView::ProgramReader(
+                    [](core::BackgroundTask::Control &) -> std::shared_ptr<const view::Toolpath> {
+                        throw std::runtime_error("A fájl nem olvasható: x.ngc");
+                    }),
+            QString());
+    auto *state = failing.findChild<QLabel *>(QStringLiteral("readingState"));
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(waitFor(
+            [state] { return state->text() == QStringLiteral("A fájl nem olvasható: x.ngc"); }));
+    EXPECT_FALSE(failing.isLoaded());
+}
+
+// bmpview reads a large file beside its thread: openFile returns before the program is read,
+// the save waits for it.
+TEST(ReadingView, bmpviewReadsALargeFileBesideItsThread)
+{
+    const testing_support::ScratchFolder folder;
+    const QString path = QString::fromStdString(folder.path()) + QStringLiteral("/large.ngc");
+    std::size_t lines = 1;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        std::string text = "F1000\n";
+        while (text.size() <= static_cast<std::size_t>(bmpview::ViewerWindow::largeFile)) {
+            text += "G01 X" + std::to_string(lines % 500) + ".25 Y" + std::to_string(lines / 500)
+                    + ".5 Z-0.1\n";
+            ++lines;
+        }
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    bmpview::ViewerWindow window;
+    ASSERT_TRUE(window.openFile(path));
+    ASSERT_NE(window.view(), nullptr);
+    EXPECT_FALSE(window.view()->isLoaded());
+    EXPECT_FALSE(window.saveButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&window] { return window.view()->isLoaded(); }));
+    EXPECT_EQ(window.view()->toolpath().figures().lines, lines);
+    EXPECT_TRUE(window.saveButton()->isEnabled());
 }
 
 // Opened from bmpraster's listing, the view knows the image and the fields: it shows the

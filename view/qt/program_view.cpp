@@ -335,11 +335,82 @@ QString unreadableText(const UnreadableLine &line)
 
 ProgramView::ProgramView(std::shared_ptr<const Toolpath> toolpath, const QString &source,
         QWidget *parent, ViewContext context)
-    : QWidget(parent), m_toolpath(std::move(toolpath)),
-      m_picture(std::make_shared<ToolpathPicture>(m_toolpath)), m_context(std::move(context))
+    : QWidget(parent), m_context(std::move(context))
+{
+    setUp(source);
+    build(std::move(toolpath));
+}
+
+ProgramView::ProgramView(
+        ProgramReader reader, const QString &source, QWidget *parent, ViewContext context)
+    : QWidget(parent), m_context(std::move(context))
+{
+    setUp(source);
+    m_waiting = new QWidget(this);
+    auto *waiting = new QVBoxLayout(m_waiting);
+    waiting->addStretch(1);
+    m_loadingState = new QLabel(text(texts::reading), m_waiting);
+    m_loadingState->setObjectName(QStringLiteral("readingState"));
+    m_loadingState->setAlignment(Qt::AlignCenter);
+    m_loadingState->setWordWrap(true);
+    waiting->addWidget(m_loadingState);
+    m_progress = new QProgressBar(m_waiting);
+    m_progress->setObjectName(QStringLiteral("readingProgress"));
+    m_progress->setRange(0, 1000);
+    waiting->addWidget(m_progress);
+    waiting->addStretch(2);
+    m_outer->addWidget(m_waiting);
+    auto read = std::make_shared<std::shared_ptr<const Toolpath>>();
+    m_reading = std::make_unique<core::BackgroundTask>(
+            [reader = std::move(reader), read](
+                    core::BackgroundTask::Control &control) { *read = reader(control); });
+    m_poll->disconnect();
+    connect(m_poll, &QTimer::timeout, this, [this, read] {
+        if (!m_reading->finished()) {
+            m_progress->setValue(static_cast<int>(std::lround(m_reading->progress() * 1000)));
+            return;
+        }
+        m_poll->stop();
+        m_poll->disconnect();
+        connect(m_poll, &QTimer::timeout, this, [this] { checkCarving(); });
+        try {
+            m_reading->rethrowError();
+        } catch (const std::bad_alloc &) {
+            m_loadingState->setText(text(texts::programTooLarge));
+        } catch (const core::MemoryError &) {
+            m_loadingState->setText(text(texts::programTooLarge));
+        } catch (const std::exception &error) {
+            m_loadingState->setText(QString::fromUtf8(error.what()));
+        }
+        m_reading.reset();
+        if (!*read) {
+            m_progress->hide();
+            return;
+        }
+        delete m_waiting;
+        m_waiting = nullptr;
+        m_progress = nullptr;
+        build(*read);
+        emit loaded();
+    });
+    m_poll->start();
+}
+
+void ProgramView::setUp(const QString &source)
 {
     setWindowTitle(source.isEmpty() ? text(texts::windowTitle)
                                     : text(texts::windowTitle) + QStringLiteral(" – ") + source);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_poll = new QTimer(this);
+    m_poll->setInterval(50);
+    connect(m_poll, &QTimer::timeout, this, [this] { checkCarving(); });
+}
+
+void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
+{
+    m_toolpath = std::move(toolpath);
+    m_picture = std::make_shared<ToolpathPicture>(m_toolpath);
     m_canvas = new ProgramCanvas(m_picture, this);
 
     auto *side = new QVBoxLayout;
@@ -452,13 +523,12 @@ ProgramView::ProgramView(std::shared_ptr<const Toolpath> toolpath, const QString
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(410);
-    auto *layout = new QHBoxLayout(this);
+    auto *content = new QWidget(this);
+    auto *layout = new QHBoxLayout(content);
     layout->addWidget(m_canvas, 1);
     layout->addWidget(scroll);
-
-    m_poll = new QTimer(this);
-    m_poll->setInterval(50);
-    connect(m_poll, &QTimer::timeout, this, [this] { checkCarving(); });
+    m_outer->addWidget(content);
+    content->show();
     // A cutter typed digit by digit is carved once, when the typing pauses.
     auto *recarve = new QTimer(this);
     recarve->setSingleShot(true);
@@ -511,11 +581,15 @@ ProgramView::~ProgramView() = default;
 
 void ProgramView::setRapidRate(int rate)
 {
+    if (!m_canvas)
+        return;
     m_rapid->setValue(rate);
 }
 
 void ProgramView::showLayer(ProgramCanvas::Layer layer)
 {
+    if (!m_canvas)
+        return;
     const int index = m_layer->findData(int(layer));
     if (index < 0)
         return;
@@ -528,12 +602,16 @@ void ProgramView::showLayer(ProgramCanvas::Layer layer)
 
 core::Cutter ProgramView::cutter() const
 {
+    if (!m_canvas)
+        return core::Cutter(core::CutterShape::Flat, 1);
     const auto shape = static_cast<core::CutterShape>(m_shape->currentData().toInt());
     return core::Cutter(shape, m_diameter->value(), m_angle->value());
 }
 
 void ProgramView::setCutter(const core::Cutter &cutter)
 {
+    if (!m_canvas)
+        return;
     const QSignalBlocker shapeBlocker(m_shape), diameterBlocker(m_diameter), angleBlocker(m_angle);
     m_shape->setCurrentIndex(m_shape->findData(int(cutter.shape())));
     m_diameter->setValue(static_cast<double>(2 * cutter.radius()));
@@ -656,6 +734,8 @@ void ProgramView::showDifference()
 
 QImage ProgramView::exportedPicture() const
 {
+    if (!m_canvas)
+        return {};
     const ProgramCanvas::Layer layer = m_canvas->layer();
     const CarvingPicture *carving = m_canvas->carving();
     if (layer == ProgramCanvas::Layer::Moves || !carving) {
@@ -792,6 +872,24 @@ void placeWindow(QWidget &window, const QWidget *owner)
             within.top() + (within.height() - outer.height()) / 2);
 }
 
+ProgramView::ProgramReader listingReader(core::Listing::Snapshot lines)
+{
+    return [lines = std::make_shared<core::Listing::Snapshot>(std::move(lines))](
+                   core::BackgroundTask::Control &control) -> std::shared_ptr<const Toolpath> {
+        requireViewMemory(0, lines->size());
+        auto toolpath = std::make_shared<Toolpath>();
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            if (i % 4096 == 0) {
+                if (control.cancel)
+                    return nullptr;
+                control.progress = static_cast<double>(i) / static_cast<double>(lines->size());
+            }
+            toolpath->addLine(lines->at(i));
+        }
+        return toolpath;
+    };
+}
+
 ProgramView *openProgramView(const platform::ListingView &listing, const QString &source,
         QWidget *owner, std::shared_ptr<const SourceImage> image)
 {
@@ -800,7 +898,12 @@ ProgramView *openProgramView(const platform::ListingView &listing, const QString
     ViewContext context;
     context.image = std::move(image);
     context.settingsPath = core::controllerSettingsPath();
-    auto *view = new ProgramView(readListing(listing.listing()), source, owner, std::move(context));
+    // A large listing is read beside the window's thread, from the lines it holds now, so
+    // that the double-click returns at once.
+    auto *view = listing.listing().size() <= linesReadAtOnce
+            ? new ProgramView(readListing(listing.listing()), source, owner, std::move(context))
+            : new ProgramView(
+                    listingReader(listing.listing().snapshot()), source, owner, std::move(context));
     view->setWindowFlag(Qt::Window);
     view->setAttribute(Qt::WA_DeleteOnClose);
     placeWindow(*view, owner ? owner->window() : nullptr);

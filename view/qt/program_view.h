@@ -4,6 +4,7 @@
 
 #include "core/cutter.h"
 #include "core/listing.h"
+#include "core/parallel_work.h"
 #include "view/source_image.h"
 #include "view/toolpath.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,10 +27,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTimer;
-
-namespace core {
-class BackgroundTask;
-}
+class QVBoxLayout;
 
 namespace platform {
 class ListingView;
@@ -58,8 +57,19 @@ public:
     // source: what the program is (a listing's caption, a file's name), for the title.
     ProgramView(std::shared_ptr<const Toolpath> toolpath, const QString &source,
             QWidget *parent = nullptr, ViewContext context = {});
+    // The program read by reader beside the window's thread, its progress shown meanwhile;
+    // reader is told whether to stop and tells how far it has come, and gives nothing once it
+    // stops. An error it raises is said in the window.
+    using ProgramReader =
+            std::function<std::shared_ptr<const Toolpath>(core::BackgroundTask::Control &)>;
+    ProgramView(ProgramReader reader, const QString &source, QWidget *parent = nullptr,
+            ViewContext context = {});
     ~ProgramView() override;
 
+    // Whether the program is read and shown; the rest of the view waits for it.
+    bool isLoaded() const { return m_canvas != nullptr; }
+
+    // Null until the program is read.
     ProgramCanvas *canvas() const { return m_canvas; }
     const Toolpath &toolpath() const { return m_picture->toolpath(); }
     // The text shown for one figure, by its name: lines, unreadable, cutLength, travelLength,
@@ -80,7 +90,13 @@ public:
     // The picture exportPicture writes.
     QImage exportedPicture() const;
 
+signals:
+    // The program read beside the window's thread is shown.
+    void loaded();
+
 private:
+    void setUp(const QString &source);
+    void build(std::shared_ptr<const Toolpath> toolpath);
     QLabel *addFigure(
             class QFormLayout *form, const char *caption, const char *name, const QString &text);
     void startCarving();
@@ -92,7 +108,11 @@ private:
     std::shared_ptr<const Toolpath> m_toolpath;
     std::shared_ptr<const ToolpathPicture> m_picture;
     ViewContext m_context;
-    ProgramCanvas *m_canvas;
+    ProgramCanvas *m_canvas = nullptr;
+    QVBoxLayout *m_outer = nullptr;
+    QWidget *m_waiting = nullptr;
+    QLabel *m_loadingState = nullptr;
+    std::unique_ptr<core::BackgroundTask> m_reading;
     QListWidget *m_unreadable = nullptr;
     QComboBox *m_layer = nullptr;
     QComboBox *m_shape = nullptr;
@@ -131,6 +151,11 @@ std::shared_ptr<Toolpath> readListing(const core::Listing &listing);
 // room, centred on the screen, or, beside an owner, in the largest room the owner leaves
 // free when that room holds it.
 void placeWindow(QWidget &window, const QWidget *owner = nullptr);
+
+// The most lines the view reads on the window's thread: a few milliseconds' work.
+inline constexpr std::size_t linesReadAtOnce = 200000;
+// Reads the lines into a toolpath beside the window's thread.
+ProgramView::ProgramReader listingReader(core::Listing::Snapshot lines);
 
 // Opens a window with the view of the listing as it stands, beside owner; nothing when the
 // listing holds no program (only what the window put there at creation, or nothing at all).

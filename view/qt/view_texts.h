@@ -38,6 +38,8 @@ inline constexpr const char *moreUnreadable = "… és további sorok";
 // After the beginning of a line too long to show whole: "… (még 1 048 576 bájt)".
 inline constexpr const char *cutLineStart = "… (még ";
 inline constexpr const char *cutLineEnd = " bájt)";
+inline constexpr const char *reading = "A program beolvasása…";
+inline constexpr const char *programTooLarge = "A program nem fér el a memóriában.";
 inline constexpr const char *noMoves = "nincs mozgás a programban";
 // The time note with a rapid rate: "A gyorsmozgásokat (G00) 5000 mm/perc …".
 inline constexpr const char *timeNoteRapidStart = "A gyorsmozgásokat (G00) ";
