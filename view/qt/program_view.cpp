@@ -414,7 +414,9 @@ void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
     m_canvas = new ProgramCanvas(m_picture, this);
 
     auto *side = new QVBoxLayout;
+    // A narrow side puts a long row's value below its caption.
     auto *choices = new QFormLayout;
+    choices->setRowWrapPolicy(QFormLayout::WrapLongRows);
     m_layer = new QComboBox(this);
     m_layer->setObjectName(QStringLiteral("layer"));
     m_layer->addItem(text(texts::layerMoves), int(ProgramCanvas::Layer::Moves));
@@ -458,6 +460,7 @@ void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
     side->addWidget(m_carvingState);
 
     auto *form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     const ProgramFigures &f = m_picture->toolpath().figures();
     addFigure(form, texts::lines, "lines", countText(f.lines));
     addFigure(form, texts::unreadableLines, "unreadable", countText(f.unreadableLines));
@@ -521,8 +524,8 @@ void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
     scroll->setWidget(sideWidget);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(410);
+    m_side = scroll;
+    fitSide();
     auto *content = new QWidget(this);
     auto *layout = new QHBoxLayout(content);
     layout->addWidget(m_canvas, 1);
@@ -574,10 +577,24 @@ void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
         }
     });
     connect(exportButton, &QPushButton::clicked, this, [this] { chooseExport(); });
+    showDifference();
     m_canvas->setFocus();
 }
 
 ProgramView::~ProgramView() = default;
+
+void ProgramView::fitSide()
+{
+    // The picture keeps two thirds of a narrow window, the figures scroll in the rest.
+    if (m_side)
+        m_side->setFixedWidth(std::clamp(width() / 3, 300, 410));
+}
+
+void ProgramView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSide();
+}
 
 void ProgramView::setRapidRate(int rate)
 {

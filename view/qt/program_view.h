@@ -94,8 +94,12 @@ signals:
     // The program read beside the window's thread is shown.
     void loaded();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void setUp(const QString &source);
+    void fitSide();
     void build(std::shared_ptr<const Toolpath> toolpath);
     QLabel *addFigure(
             class QFormLayout *form, const char *caption, const char *name, const QString &text);
@@ -111,6 +115,7 @@ private:
     ProgramCanvas *m_canvas = nullptr;
     QVBoxLayout *m_outer = nullptr;
     QWidget *m_waiting = nullptr;
+    QWidget *m_side = nullptr;
     QLabel *m_loadingState = nullptr;
     std::unique_ptr<core::BackgroundTask> m_reading;
     QListWidget *m_unreadable = nullptr;
