@@ -20,14 +20,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -153,6 +156,20 @@ TEST(CarvingView, carvesWithTheProgramsCutterAndAChosenOne)
     const view::Carving &carved = view.canvas()->carving()->carving();
     EXPECT_EQ(kept.width(), carved.columns(0));
     EXPECT_EQ(kept.height(), carved.rows(0));
+    const testing_support::ScratchFolder folder;
+    const QString path = QString::fromStdString(folder.path()) + QStringLiteral("/proof.png");
+    ASSERT_TRUE(view.exportPicture(path));
+    EXPECT_EQ(QImage(path).size(), kept.size());
+    // The moves' picture, the program's colours on white.
+    view.showLayer(ProgramCanvas::Layer::Moves);
+    const QImage moves = view.exportedPicture();
+    ASSERT_FALSE(moves.isNull());
+    int white = 0, coloured = 0;
+    for (int y = 0; y < moves.height(); ++y)
+        for (int x = 0; x < moves.width(); ++x)
+            (moves.pixelColor(x, y) == QColor(Qt::white) ? white : coloured) += 1;
+    EXPECT_GT(white, coloured);
+    EXPECT_GT(coloured, 0);
 }
 
 // Closing the view while it carves stops the carving at once.
@@ -281,6 +298,31 @@ TEST(ReadingView, bmpviewReadsALargeFileBesideItsThread)
     ASSERT_TRUE(waitFor([&window] { return window.view()->isLoaded(); }));
     EXPECT_EQ(window.view()->toolpath().figures().lines, lines);
     EXPECT_TRUE(window.saveButton()->isEnabled());
+}
+
+// The view's window within the screen: centred on it alone, beside an owner in the room the
+// owner leaves when that room holds it, over it (still on the screen) when none does.
+TEST(ViewPlacement, centredOnTheScreenOrBesideItsOwner)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget alone;
+    view::placeWindow(alone);
+    EXPECT_TRUE(room.contains(alone.geometry())) << room.width() << " " << room.height();
+    EXPECT_LE(std::abs(alone.geometry().center().x() - room.center().x()), 20);
+
+    QWidget owner;
+    owner.setGeometry(room.left(), room.top() + 30, room.width() / 4, room.height() / 2);
+    owner.show();
+    QWidget beside;
+    view::placeWindow(beside, &owner);
+    EXPECT_TRUE(room.contains(beside.geometry()));
+    EXPECT_FALSE(beside.geometry().intersects(owner.frameGeometry()));
+    EXPECT_GT(beside.width(), room.width() / 2);
+
+    owner.setGeometry(room.adjusted(20, 40, -20, -20));
+    QWidget over;
+    view::placeWindow(over, &owner);
+    EXPECT_TRUE(room.contains(over.geometry()));
 }
 
 // Opened from bmpraster's listing, the view knows the image and the fields: it shows the
