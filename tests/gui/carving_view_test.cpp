@@ -7,6 +7,7 @@
 
 #include "bmpraster/raster_generation.h"
 #include "bmpraster/startup.h"
+#include "bmptrace/startup.h"
 #include "bmpview/viewer_window.h"
 #include "core/listing.h"
 #include "core/loading.h"
@@ -270,6 +271,34 @@ TEST(ReadingView, closesWhileItReadsAndSaysWhatWentWrong)
     ASSERT_TRUE(waitFor(
             [state] { return state->text() == QStringLiteral("A fájl nem olvasható: x.ngc"); }));
     EXPECT_FALSE(failing.isLoaded());
+}
+
+// A double-click on a listing of more lines than are read at once returns before they are
+// read: the view reads the lines the listing held at the click.
+TEST(ReadingView, aLargeListingOpensItsViewAtOnce)
+{
+    testing_support::FakeDialogs dialogs;
+    bmptrace::TraceState state;
+    const bmptrace::Windows windows = bmptrace::createWindows(state, dialogs);
+    bmptrace::TForm1 &form = *windows.form1;
+    ASSERT_TRUE(window_tests::showActive(form));
+    form.port().clear(core::ListBox::ListBox1);
+    form.port().append(core::ListBox::ListBox1, "F120");
+    const std::size_t lines = view::linesReadAtOnce + 1;
+    for (std::size_t i = 1; i < lines; ++i)
+        form.port().append(core::ListBox::ListBox1, i % 2 ? "G01 Z-0.3 X10" : "G01 Z-0.3 X0");
+    form.port().refresh(core::ListBox::ListBox1);
+    QTest::mouseDClick(form.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+    ProgramView *view = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<ProgramView *>(widget); found && found->isVisible())
+            view = found;
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->isLoaded());
+    form.port().clear(core::ListBox::ListBox1);
+    ASSERT_TRUE(waitFor([view] { return view->isLoaded(); }));
+    EXPECT_EQ(view->toolpath().figures().lines, lines);
+    view->close();
 }
 
 // bmpview reads a large file beside its thread: openFile returns before the program is read,
