@@ -286,6 +286,8 @@ int main(int argc, char **argv)
                 [&] { return bench::writeRasterProgram(bench::lineDrawing(size, 1000), program); });
         bench::runCase(
                 name + ", open to first picture", [&] { return bench::viewProgram(program); });
+        bench::runCase(
+                name + ", carve at a quarter pixel", [&] { return bench::carveProgram(program); });
         std::remove(program.c_str());
     }
     for (const long long lines : { 1'000'000LL, 10'000'000LL }) {

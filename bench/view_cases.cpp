@@ -2,9 +2,11 @@
 
 #include "bmpraster/raster_generation.h"
 #include "bmpview/viewer_window.h"
+#include "core/parallel_work.h"
 #include "core/saving.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_form.h"
+#include "view/carving.h"
 #include "view/qt/program_view.h"
 
 #include <QApplication>
@@ -12,9 +14,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace bench {
 
@@ -67,16 +71,24 @@ Outcome viewProgram(const std::string &path)
     window.resize(1000, 640);
     if (!window.openFile(QString::fromStdString(path)))
         throw std::runtime_error("the program could not be read");
+    window.grab(); // the window on the screen, the program read beside it
+    const double shown = now() - start;
+    // The longest turn of the event loop is the longest the window does not answer.
+    double longestTurn = 0;
+    while (!window.view()->isLoaded()) {
+        const double turn = now();
+        QCoreApplication::processEvents();
+        longestTurn = std::max(longestTurn, now() - turn);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     view::ProgramCanvas &canvas = *window.view()->canvas();
     canvas.grab(); // the first picture
     const double seconds = now() - start;
     const auto lines = static_cast<long long>(window.view()->toolpath().figures().lines);
 
-    // The raster levels are drawn a step at a time while the window waits for the user; the
-    // longest turn of its event loop is the longest the window does not answer.
+    // The raster levels are drawn a step at a time while the window waits for the user.
     const double idleStart = now();
     const view::ToolpathPicture &picture = canvas.picture();
-    double longestTurn = 0;
     while (!picture.ready()) {
         const double turn = now();
         QCoreApplication::processEvents();
@@ -105,15 +117,64 @@ Outcome viewProgram(const std::string &path)
         zooming = std::max(zooming, t);
         deepest = t;
     }
-    char note[260];
+    char note[300];
     std::snprintf(note, sizeof note,
-            "held %.1f B/line; rasters drawn %.2f s idle, longest turn %.1f ms; paint fitted "
-            "%.1f ms (%s), slowest zoomed %.1f ms, at %.0f× %.1f ms (%s)",
-            static_cast<double>(held) / static_cast<double>(lines), idle, longestTurn * 1e3,
+            "window shown %.3f s; held %.1f B/line; rasters drawn %.2f s idle, longest turn "
+            "%.1f ms; paint fitted %.1f ms (%s), slowest zoomed %.1f ms, at %.0f× %.1f ms (%s)",
+            shown, static_cast<double>(held) / static_cast<double>(lines), idle, longestTurn * 1e3,
             fitted * 1e3, fittedFromRaster ? "raster" : "moves", zooming * 1e3,
             canvas.scale() / fittedScale, deepest * 1e3,
             canvas.lastPaintFromRaster() ? "raster" : "moves");
     return { seconds, lines, 0, note };
+}
+
+Outcome carveProgram(const std::string &path)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = { name, nullptr };
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        throw std::runtime_error("no program at " + path + " (run its write case first)");
+    bmpview::ViewerWindow window;
+    window.resize(1000, 640);
+    if (!window.openFile(QString::fromStdString(path)))
+        throw std::runtime_error("the program could not be read");
+    while (!window.view()->isLoaded())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    view::ProgramView &programView = *window.view();
+    programView.canvas()->grab();
+    const long long before = residentBytes();
+
+    const double start = now();
+    programView.setCutter(core::Cutter(core::CutterShape::Ball, 1));
+    programView.showLayer(view::ProgramCanvas::Layer::Carving);
+    double longestTurn = 0;
+    while (programView.carving()) {
+        const double turn = now();
+        QCoreApplication::processEvents();
+        longestTurn = std::max(longestTurn, now() - turn);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double seconds = now() - start;
+    const view::CarvingPicture *carving = programView.canvas()->carving();
+    if (!carving)
+        throw std::runtime_error("the carving was not made");
+    const long long held = residentBytes() - before;
+    const view::GridShape &grid = carving->carving().grid();
+    const double cells = static_cast<double>(grid.columns) * grid.rows;
+    const double first = now();
+    programView.canvas()->grab();
+    const double painted = now() - first;
+    char note[300];
+    std::snprintf(note, sizeof note,
+            "grid %d × %d cells of %.4f mm on %zu threads; carving %.2f B/cell, resident %.2f "
+            "B/cell; longest turn %.1f ms; relief painted fitted %.1f ms",
+            grid.columns, grid.rows, grid.cellWidth, core::workerCount(),
+            static_cast<double>(carving->carving().memoryBytes()) / cells,
+            static_cast<double>(held) / cells, longestTurn * 1e3, painted * 1e3);
+    return { seconds, static_cast<long long>(programView.toolpath().figures().lines), 0, note };
 }
 
 } // namespace bench

@@ -21,4 +21,9 @@ Outcome writeZigzagProgram(long long lines, const std::string &path);
 // loop; then paints it fitted and zoomed in, as the wheel and a drag would.
 Outcome viewProgram(const std::string &path);
 
+// Opens the program as viewProgram does, then carves it with a 1 mm ball cutter on the view's
+// grid (a quarter of the positions' pitch), as choosing "Faragás" does, and times that to the
+// carving ready, with the memory it holds a grid cell.
+Outcome carveProgram(const std::string &path);
+
 } // namespace bench

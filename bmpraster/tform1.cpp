@@ -4,10 +4,13 @@
 #include "raster_generation.h"
 #include "texts.h"
 
+#include "core/conversion.h"
+#include "core/errors.h"
 #include "core/loading.h"
 #include "core/saving.h"
 #include "core/work_area.h"
 #include "forms/file_drop.h"
+#include "forms/source_image_of.h"
 #include "platform/text.h"
 #include "view/qt/view_texts.h"
 
@@ -50,8 +53,26 @@ TForm1::TForm1(core::CoreState &state, core::Dialogs &dialogs, QWidget *parent)
     Label22 = makeUnit(core::Field::Edit10, 432, 314);
     Edit8->setEnabled(false); // the flat cutter has no angle
     attach({ nullptr, CheckBox2, CheckBox3, ListBox1, ListBox2 });
-    viewOnDoubleClick(ListBox1, view::texts::generatedListing);
-    viewOnDoubleClick(ListBox2, view::texts::optimisedListing);
+    const auto image = [this]() -> std::shared_ptr<const view::SourceImage> {
+        auto image = forms::sourceImageOf(port(), m_state, view::SourceImage::Kind::Relief);
+        if (!image)
+            return nullptr;
+        image->blackDeepest = port().checked(core::Box::CheckBox2);
+        // The view carves with the cutter the fields name; one it cannot read leaves the
+        // choice to the program's comment or to the view.
+        try {
+            const CutterTexts cutter = cutterTexts(port());
+            image->cutter = core::Cutter(cutter.shape,
+                    core::toDecimal(port().text(core::Field::Edit6), m_state.decimalSeparator),
+                    cutter.shape == core::CutterShape::Vee
+                            ? core::toDecimal(cutter.angle, m_state.decimalSeparator)
+                            : 90.0L);
+        } catch (const core::Error &) {
+        }
+        return image;
+    };
+    viewOnDoubleClick(ListBox1, view::texts::generatedListing, image);
+    viewOnDoubleClick(ListBox2, view::texts::optimisedListing, image);
 
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             CheckBox2, Edit7, ListBox2, Edit6, ComboBox1, CheckBox3, Edit8, ComboBox2, Edit9,

@@ -8,6 +8,7 @@
 #include "core/saving.h"
 #include "core/work_area.h"
 #include "forms/file_drop.h"
+#include "forms/source_image_of.h"
 #include "platform/text.h"
 #include "view/qt/view_texts.h"
 
@@ -34,7 +35,10 @@ TForm1::TForm1(TraceState &state, core::Dialogs &dialogs, QWidget *parent)
     Label11 = makeLabel(texts::listingCaption, 256, 58);
     ListBox1 = makeListing(256, 72, 193, 97);
     attach({ CheckBox1, CheckBox2, nullptr, ListBox1, nullptr });
-    viewOnDoubleClick(ListBox1, view::texts::optimisedListing);
+    viewOnDoubleClick(ListBox1, view::texts::optimisedListing, [this] {
+        return std::shared_ptr<const view::SourceImage>(
+                forms::sourceImageOf(port(), m_state.core, view::SourceImage::Kind::Drawing));
+    });
 
     setTabOrderChain({ Button1, ListBox1, Edit1, Edit2, Button2, Button3, Edit3, Edit4, Edit5,
             Edit7, CheckBox1, CheckBox2, Edit6 });

@@ -1,8 +1,9 @@
+#include "startup.h"
 #include "viewer_window.h"
 
 #include "app/command_line.h"
 #include "app/window_system_check.h"
-#include "platform/program_icon.h"
+#include "view/qt/program_view.h"
 
 #include <QApplication>
 
@@ -17,14 +18,11 @@ int main(int argc, char *argv[])
     app::WindowSystemCheck check(QStringLiteral("bmpview"), {});
     QApplication application(argc, argv);
     check.passed();
-    // The desktop entry bmpview.desktop, from which the desktop takes the window's icon and
-    // task bar entry; the icon is also set on the window itself, for the window managers that
-    // do not look it up in the entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("bmpview"));
-    QGuiApplication::setWindowIcon(platform::programIcon(QStringLiteral("bmpview")));
+    bmpview::setUpViewer(application);
     const app::StartupArguments arguments =
             app::startupArguments(application, description, {}, fileArgument);
     bmpview::ViewerWindow window;
+    view::placeWindow(window);
     window.show();
     // Once the loop runs, so that the window is on the screen before any box or dialog.
     QMetaObject::invokeMethod(

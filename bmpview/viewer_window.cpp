@@ -1,6 +1,7 @@
 #include "viewer_window.h"
 
 #include "core/controller_settings_file.h"
+#include "core/errors.h"
 #include "core/line_stream.h"
 #include "core/saving.h"
 #include "core/version.h"
@@ -92,14 +93,47 @@ bool ViewerWindow::openFile(const QString &path)
     // A file larger than the memory left is refused before its text is read, and its lines
     // before they are read into moves; what is shown stays.
     view::requireViewMemory(static_cast<std::uint64_t>(file.size()), 0);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return refuse();
-    const std::string_view programText(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    view::requireViewMemory(0, view::countLines(programText));
-    auto toolpath = std::make_shared<view::Toolpath>(view::readProgramText(programText));
-    bytes = QByteArray();
-    auto *view = new view::ProgramView(std::move(toolpath), QFileInfo(path).fileName(), this);
+    view::ViewContext context;
+    context.settingsPath = core::controllerSettingsPath();
+    view::ProgramView *view = nullptr;
+    if (file.size() <= largeFile) {
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return refuse();
+        const std::string_view programText(
+                bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        view::requireViewMemory(0, view::countLines(programText));
+        auto toolpath = std::make_shared<view::Toolpath>(view::readProgramText(programText));
+        bytes = QByteArray();
+        view = new view::ProgramView(
+                std::move(toolpath), QFileInfo(path).fileName(), this, std::move(context));
+    } else {
+        // A large file is read beside the window's thread: the window answers meanwhile and
+        // closes at once; what cannot be read is said in the view.
+        file.close();
+        const auto reader = [path](core::BackgroundTask::Control &control)
+                -> std::shared_ptr<const view::Toolpath> {
+            QFile file(path);
+            QByteArray bytes;
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+            if (!file.isOpen() || file.error() != QFileDevice::NoError)
+                throw core::ReadError((text(texts::readError) + path).toStdString());
+            const std::string_view programText(
+                    bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            view::requireViewMemory(0, view::countLines(programText));
+            std::optional<view::Toolpath> toolpath =
+                    view::readProgramText(programText, [&control](double done) {
+                        control.progress = done;
+                        return !control.cancel;
+                    });
+            if (!toolpath)
+                return nullptr;
+            return std::make_shared<view::Toolpath>(std::move(*toolpath));
+        };
+        view = new view::ProgramView(view::ProgramView::ProgramReader(reader),
+                QFileInfo(path).fileName(), this, std::move(context));
+    }
     if (m_view) {
         m_layout->removeWidget(m_view);
         m_view->deleteLater();
@@ -110,8 +144,13 @@ bool ViewerWindow::openFile(const QString &path)
     setWindowTitle(m_view->windowTitle());
     m_folder = QFileInfo(path).absolutePath();
     m_path = QFileInfo(path).absoluteFilePath();
-    m_save->setEnabled(true);
-    m_view->canvas()->setFocus();
+    m_save->setEnabled(m_view->isLoaded());
+    if (m_view->isLoaded())
+        m_view->canvas()->setFocus();
+    connect(m_view, &view::ProgramView::loaded, this, [this] {
+        m_save->setEnabled(true);
+        m_view->canvas()->setFocus();
+    });
     return true;
 }
 

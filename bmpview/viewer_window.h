@@ -31,8 +31,11 @@ public:
     // dialogs: the dialogs and boxes it opens; Qt's own when none is given.
     explicit ViewerWindow(QWidget *parent = nullptr, core::Dialogs *dialogs = nullptr);
 
+    // The size from which a file is read beside the window's thread, the view showing its
+    // progress meanwhile: below it, reading takes a few tens of milliseconds.
+    static constexpr qint64 largeFile = 8 << 20;
     // Reads the file and shows it; a file that cannot be read keeps what is shown and says so.
-    // True when the file was shown.
+    // True when the file was shown (or, for a large one, is being read).
     bool openFile(const QString &path);
     // The open dialog; a cancelled one changes nothing.
     void chooseFile();

@@ -105,6 +105,15 @@ void replaceFile(const std::string &path, const std::string &text)
     }
 }
 
+// Writes the file's new text in place of the old, the folder made when missing; a file that is
+// a link to one kept elsewhere stays a link: its target is replaced.
+void replaceSettings(const std::string &path, const std::string &text)
+{
+    const std::string target = resolvedTarget(path);
+    makeFolders(folderOf(target));
+    replaceFile(target, text);
+}
+
 } // namespace
 
 std::string controllerSettingsPath()
@@ -174,10 +183,66 @@ void writeControllerSettings(
     }
     if (!written)
         text += section;
-    // A file that is a link to one kept elsewhere stays a link: its target is replaced.
-    const std::string target = resolvedTarget(path);
-    makeFolders(folderOf(target));
-    replaceFile(target, text);
+    replaceSettings(path, text);
+}
+
+std::optional<std::string> readSetting(
+        const std::string &path, std::string_view section, std::string_view key)
+{
+    if (path.empty())
+        return std::nullopt;
+    bool inSection = false;
+    for (const std::string &line : linesOf(path)) {
+        if (const std::optional<std::string_view> name = sectionOf(line)) {
+            inSection = *name == section;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inSection && equals != std::string::npos
+                && trimmed(std::string_view(line).substr(0, equals)) == key)
+            return std::string(trimmed(std::string_view(line).substr(equals + 1)));
+    }
+    return std::nullopt;
+}
+
+void writeSetting(const std::string &path, std::string_view section, std::string_view key,
+        std::string_view value)
+{
+    const std::string setting = std::string(key).append(1, '=').append(value).append(1, '\n');
+    std::vector<std::string> lines = linesOf(path);
+    std::string text;
+    bool inSection = false;
+    bool sectionSeen = false;
+    bool written = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string &line = lines[i];
+        if (const std::optional<std::string_view> name = sectionOf(line)) {
+            // Leaving the section without the line: it goes at the section's end.
+            if (inSection && !written) {
+                text += setting;
+                written = true;
+            }
+            inSection = *name == section;
+            sectionSeen = sectionSeen || inSection;
+            text += line + "\n";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inSection && equals != std::string::npos
+                && trimmed(std::string_view(line).substr(0, equals)) == key) {
+            if (!written)
+                text += setting;
+            written = true;
+            continue;
+        }
+        text += line + "\n";
+    }
+    if (!written) {
+        if (!sectionSeen)
+            text += std::string(1, '[').append(section).append("]\n");
+        text += setting;
+    }
+    replaceSettings(path, text);
 }
 
 } // namespace core

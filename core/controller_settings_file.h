@@ -2,7 +2,9 @@
 
 #include "controllers.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -31,5 +33,16 @@ ControllerSettings readControllerSettings(const std::string &path, Controller co
 // when missing). Raises InOutError when the file cannot be written; the old one stays.
 void writeControllerSettings(
         const std::string &path, Controller controller, const ControllerSettings &settings);
+
+// The value of one line "key=value" of a section of the file (the first such line), blanks
+// around it left out; nothing when the file, the section or the line is missing.
+std::optional<std::string> readSetting(
+        const std::string &path, std::string_view section, std::string_view key);
+
+// Writes the line "key=value" in the section, in place of the one there (the section made at
+// the end of the file when missing), keeping every other line of the file, as
+// writeControllerSettings does. Raises InOutError when the file cannot be written.
+void writeSetting(const std::string &path, std::string_view section, std::string_view key,
+        std::string_view value);
 
 } // namespace core

@@ -16,21 +16,22 @@ constexpr std::size_t blockSize = std::size_t(1) << 20;
 // beyond what it holds.
 constexpr std::size_t chunkEntries = std::size_t(1) << 16;
 
-struct Entry
+} // namespace
+
+struct Listing::Entry
 {
     std::uint32_t block;
     std::uint32_t offset;
     std::uint32_t length;
 };
 
-} // namespace
-
 struct Listing::Impl
 {
-    std::vector<std::unique_ptr<char[]>> blocks;
+    // Shared, so that a snapshot keeps the lines it reads.
+    std::vector<std::shared_ptr<char[]>> blocks;
     std::vector<std::size_t> blockSizes;
     std::size_t used = 0; // bytes used in the last block
-    std::vector<std::unique_ptr<Entry[]>> chunks;
+    std::vector<std::shared_ptr<Entry[]>> chunks;
     std::size_t count = 0;
 
     char *room(std::size_t length)
@@ -40,7 +41,7 @@ struct Listing::Impl
             // Room in both lists first, so that a failed allocation leaves them alike.
             blocks.reserve(blocks.size() + 1);
             blockSizes.reserve(blockSizes.size() + 1);
-            blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            blocks.push_back(std::make_shared_for_overwrite<char[]>(size));
             blockSizes.push_back(size);
             used = 0;
         }
@@ -50,7 +51,7 @@ struct Listing::Impl
     Entry &nextEntry()
     {
         if (count == chunks.size() * chunkEntries)
-            chunks.push_back(std::make_unique_for_overwrite<Entry[]>(chunkEntries));
+            chunks.push_back(std::make_shared_for_overwrite<Entry[]>(chunkEntries));
         return chunks.back()[count % chunkEntries];
     }
 
@@ -100,6 +101,26 @@ std::string_view Listing::at(std::size_t index) const
     return { m_impl->blocks[entry.block].get() + entry.offset, entry.length };
 }
 
+Listing::Snapshot::Snapshot() = default;
+Listing::Snapshot::~Snapshot() = default;
+Listing::Snapshot::Snapshot(Snapshot &&) noexcept = default;
+Listing::Snapshot &Listing::Snapshot::operator=(Snapshot &&) noexcept = default;
+
+std::string_view Listing::Snapshot::at(std::size_t index) const
+{
+    const Entry &entry = m_chunks[index / chunkEntries][index % chunkEntries];
+    return { m_blocks[entry.block].get() + entry.offset, entry.length };
+}
+
+Listing::Snapshot Listing::snapshot() const
+{
+    Snapshot snapshot;
+    snapshot.m_blocks.assign(m_impl->blocks.begin(), m_impl->blocks.end());
+    snapshot.m_chunks.assign(m_impl->chunks.begin(), m_impl->chunks.end());
+    snapshot.m_count = m_impl->count;
+    return snapshot;
+}
+
 std::size_t Listing::memoryBytes() const
 {
     std::size_t bytes = m_impl->chunks.size() * chunkEntries * sizeof(Entry);
@@ -121,9 +142,12 @@ std::size_t Listing::bytesFor(std::size_t lines, std::size_t textBytes, std::siz
     } else {
         blockBytes = 2 * textBytes + blockSize;
     }
-    // The lists of chunks and blocks, grown by doubling.
-    const std::size_t lists = 2 * sizeof(void *) * chunks
-            + 2 * (sizeof(void *) + sizeof(std::size_t)) * (blockBytes / blockSize);
+    // The lists of chunks and blocks, grown by doubling, and the count each shared allocation
+    // keeps beside it.
+    const std::size_t pointer = sizeof(std::shared_ptr<char[]>);
+    const std::size_t shared = 2 * sizeof(void *);
+    const std::size_t lists = (2 * pointer + shared) * chunks
+            + (2 * (pointer + sizeof(std::size_t)) + shared) * (blockBytes / blockSize);
     return chunks * chunkEntries * sizeof(Entry) + blockBytes + lists;
 }
 

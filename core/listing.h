@@ -25,6 +25,12 @@ public:
     // The line at index (0-based, below size()); valid until the next clear().
     std::string_view at(std::size_t index) const;
 
+    // The lines held now, to be read on another thread while the listing goes on: its appends
+    // never touch what a snapshot reads, and a clear() leaves the snapshot's lines alive until
+    // the snapshot goes. Takes a copy of the lists of blocks, never of the texts.
+    class Snapshot;
+    Snapshot snapshot() const;
+
     // Bytes held, for the benchmark's memory figures.
     std::size_t memoryBytes() const;
     // At most the bytes a listing of this many lines holds, whose texts add up to textBytes
@@ -33,8 +39,28 @@ public:
     static std::size_t bytesFor(std::size_t lines, std::size_t textBytes, std::size_t longestLine);
 
 private:
+    struct Entry;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+};
+
+class Listing::Snapshot
+{
+public:
+    Snapshot();
+    ~Snapshot();
+    Snapshot(Snapshot &&) noexcept;
+    Snapshot &operator=(Snapshot &&) noexcept;
+
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    std::string_view at(std::size_t index) const;
+
+private:
+    friend class Listing;
+    std::vector<std::shared_ptr<const char[]>> m_blocks;
+    std::vector<std::shared_ptr<const Entry[]>> m_chunks;
+    std::size_t m_count = 0;
 };
 
 } // namespace core

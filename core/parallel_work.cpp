@@ -47,4 +47,48 @@ void runParts(
             std::rethrow_exception(error);
 }
 
+BackgroundTask::BackgroundTask(Work work, const ThreadStarter &start) : m_work(std::move(work))
+{
+    try {
+        const std::function<void()> job = [this] { run(); };
+        m_thread = start ? start(job) : std::thread(job);
+    } catch (...) {
+        // No thread (std::system_error), or no memory to give it its work: it runs when the
+        // caller first looks.
+        m_threadless = true;
+    }
+}
+
+BackgroundTask::~BackgroundTask()
+{
+    cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BackgroundTask::run()
+{
+    try {
+        m_work(m_control);
+    } catch (...) {
+        m_error = std::current_exception();
+    }
+    m_finished = true;
+}
+
+bool BackgroundTask::finished()
+{
+    if (m_threadless && !m_finished)
+        run();
+    if (m_finished && m_thread.joinable())
+        m_thread.join();
+    return m_finished;
+}
+
+void BackgroundTask::rethrowError() const
+{
+    if (m_finished && m_error)
+        std::rethrow_exception(m_error);
+}
+
 } // namespace core

@@ -259,12 +259,17 @@ void MainForm::bindEvents(Handlers handlers)
     runHandler(handlers.formCreate, Kind::Plain);
 }
 
-void MainForm::viewOnDoubleClick(ListingView *listing, const char *source)
+void MainForm::viewOnDoubleClick(ListingView *listing, const char *source, SourceImageMaker image)
 {
     // Plain: the view's window must stay in front, and the listing keeps taking input.
     connect(listing, &ListingView::listingDoubleClicked, this,
-            [this, listing, source = QString::fromUtf8(source)] {
-                runHandler([&] { view::openProgramView(*listing, source, this); }, Kind::Plain);
+            [this, listing, source = QString::fromUtf8(source), image = std::move(image)] {
+                runHandler(
+                        [&] {
+                            view::openProgramView(
+                                    *listing, source, this, image ? image() : nullptr);
+                        },
+                        Kind::Plain);
             });
 }
 

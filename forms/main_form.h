@@ -16,12 +16,17 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace view {
+struct SourceImage;
+}
 
 namespace forms {
 
@@ -150,8 +155,10 @@ protected:
     void bindEvents(Handlers handlers);
 
     // A double-click on the listing opens the program view of the listing as it stands, under
-    // the window's error handling; source names the listing in the view's title.
-    void viewOnDoubleClick(ListingView *listing, const char *source);
+    // the window's error handling; source names the listing in the view's title, and image
+    // gives what the view compares the program with (nothing: the program alone).
+    using SourceImageMaker = std::function<std::shared_ptr<const view::SourceImage>()>;
+    void viewOnDoubleClick(ListingView *listing, const char *source, SourceImageMaker image = {});
 
     // Left and top so that the designed outer size stands centred on the primary screen.
     void centreOnPrimaryScreen();

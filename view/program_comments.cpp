@@ -87,6 +87,62 @@ std::string commentText(std::string_view text)
     return plain;
 }
 
+namespace {
+
+// The number that text begins with ("3", "0.25"), and the text after it.
+std::optional<long double> leadingNumber(std::string_view &text)
+{
+    std::size_t end = 0;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+        ++end;
+    double value = 0;
+    const auto [next, error] = std::from_chars(text.data(), text.data() + end, value);
+    if (end == 0 || error != std::errc() || next != text.data() + end)
+        return std::nullopt;
+    text.remove_prefix(end);
+    return value;
+}
+
+bool skip(std::string_view &text, std::string_view word)
+{
+    if (!text.starts_with(word))
+        return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
+} // namespace
+
+std::optional<core::Cutter> cutterOfComment(std::string_view line)
+{
+    // "(Marofej: " SHAPE " " DIAMETER " mm" [" " ANGLE " fok"] ")", the shape as the window's
+    // item in comment text.
+    if (!skip(line, "(Marofej: ") || !line.ends_with(')'))
+        return std::nullopt;
+    line.remove_suffix(1);
+    static constexpr std::pair<std::string_view, core::CutterShape> shapes[] = {
+        { "sikmaro ", core::CutterShape::Flat },
+        { "gombvegu ", core::CutterShape::Ball },
+        { "V-maro ", core::CutterShape::Vee },
+    };
+    std::optional<core::CutterShape> shape;
+    for (const auto &[word, named] : shapes)
+        if (!shape && skip(line, word))
+            shape = named;
+    const std::optional<long double> diameter = shape ? leadingNumber(line) : std::nullopt;
+    if (!diameter || !skip(line, " mm"))
+        return std::nullopt;
+    if (line.empty()) // a V-bit's angle is never left out, it is not guessed
+        return *shape == core::CutterShape::Vee ? std::nullopt
+                                                : std::optional(core::Cutter(*shape, *diameter));
+    std::optional<long double> angle;
+    if (!skip(line, " ") || !(angle = leadingNumber(line)) || line != " fok")
+        return std::nullopt;
+    if (*shape != core::CutterShape::Vee || !(*angle > 0 && *angle < 180))
+        return std::nullopt;
+    return core::Cutter(*shape, *diameter, *angle);
+}
+
 std::string clockText(double minutes)
 {
     const auto seconds = static_cast<long long>(std::ceil(minutes * 60 - 1e-9));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/cutter.h"
 #include "core/program_writer.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,10 @@ namespace view {
 // V-maro 3 mm 60 fok)".
 std::vector<std::string> commentBlock(
         const core::ControllerJob &job, const core::ProgramMeasure &measure);
+
+// The cutter the block's line names, read back; nothing for any other line, and for a cutter
+// the line does not name whole (a shape it does not know, a diameter that is no number).
+std::optional<core::Cutter> cutterOfComment(std::string_view line);
 
 // Text as a comment may hold it: each Hungarian letter as its plain one ("á" as "a"), every
 // other character outside the safe ASCII ones as '_'.

@@ -1,5 +1,7 @@
 #include "toolpath.h"
 
+#include "program_comments.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,9 @@ namespace view {
 void Toolpath::addLine(std::string_view line)
 {
     ++m_figures.lines;
+    // The comment block's lines are comments of their own, each a line.
+    if (!m_namedCutter && !line.empty() && line.front() == '(')
+        m_namedCutter = cutterOfComment(line);
     const ReadLine read = m_reader.read(line);
     if (read.problem != ReadProblem::None) {
         ++m_figures.unreadableLines;
@@ -26,6 +31,7 @@ void Toolpath::addLine(std::string_view line)
     }
     // A pause is machining time too: the spindle's spin-up of a controller's program.
     m_figures.minutes += m_reader.dwellSeconds() / 60;
+    m_figures.dwellMinutes += m_reader.dwellSeconds() / 60;
     if (!m_reader.moved())
         return;
     const GcodeReader::Position &to = m_reader.position();
@@ -63,10 +69,22 @@ void Toolpath::count(
         ++m_figures.travelMoves;
         m_figures.travelLength += length;
     }
-    if (m_reader.hasFeed())
-        m_figures.minutes += length / m_reader.feed();
-    else
+    if (m_reader.hasFeed()) {
+        const double minutes = length / m_reader.feed();
+        m_figures.minutes += minutes;
+        (kind == MoveKind::Cut ? m_figures.cutMinutes : m_figures.travelMinutes) += minutes;
+    } else {
         m_figures.timeKnown = false;
+        if (kind == MoveKind::Cut)
+            m_figures.cutTimeKnown = false;
+    }
+}
+
+std::optional<double> minutesWithRapids(const ProgramFigures &figures, double rapidRate)
+{
+    if (!figures.cutTimeKnown || !(rapidRate > 0))
+        return std::nullopt;
+    return figures.cutMinutes + figures.dwellMinutes + figures.travelLength / rapidRate;
 }
 
 std::size_t Toolpath::memoryBytes() const
@@ -102,6 +120,29 @@ Toolpath readProgramText(std::string_view text)
 {
     Toolpath toolpath;
     forEachLine(text, [&toolpath](std::string_view line) { toolpath.addLine(line); });
+    return toolpath;
+}
+
+std::optional<Toolpath> readProgramText(
+        std::string_view text, const std::function<bool(double done)> &goOn)
+{
+    Toolpath toolpath;
+    std::size_t lines = 0;
+    bool stopped = false;
+    forEachLine(text, [&](std::string_view line) {
+        if (stopped)
+            return;
+        // A look every few thousand lines costs nothing beside reading them.
+        if (++lines % 4096 == 0
+                && !goOn(static_cast<double>(line.data() - text.data())
+                        / static_cast<double>(text.size()))) {
+            stopped = true;
+            return;
+        }
+        toolpath.addLine(line);
+    });
+    if (stopped)
+        return std::nullopt;
     return toolpath;
 }
 

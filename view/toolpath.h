@@ -2,7 +2,11 @@
 
 #include "gcode_reader.h"
 
+#include "core/cutter.h"
+
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +37,8 @@ struct UnreadableLine
 
 // What a program amounts to. Distances are along the straight moves in space (Z included);
 // the time counts every move, rapid ones too, at the feed rate in effect, and every pause (G4),
-// so it is an upper bound of what a machine that travels faster needs.
+// so it is an upper bound of what a machine that travels faster needs; its parts give the time
+// with the rapid moves at a rate of their own (minutesWithRapids).
 struct ProgramFigures
 {
     std::size_t lines = 0;
@@ -48,12 +53,24 @@ struct ProgramFigures
     // The rectangle the cutting moves cover in X and Y (both ends of every one), mm.
     double cutMinX = 0, cutMaxX = 0, cutMinY = 0, cutMaxY = 0;
     double minutes = 0;
+    // Its parts: the cutting moves, the travel moves at the feed rate, the pauses.
+    double cutMinutes = 0;
+    double travelMinutes = 0;
+    double dwellMinutes = 0;
     // False when a move of some length came before any F word: its time is not known.
     bool timeKnown = true;
+    // False when a cutting move of some length did: not known even with a rapid rate.
+    bool cutTimeKnown = true;
     bool hasFeed = false;
     double firstFeed = 0; // mm / min
     bool feedChanges = false; // another F value came later
+
+    bool hasMoves() const { return cutMoves + travelMoves > 0; }
 };
+
+// The machining time with the travel moves at rapidRate (mm / min) and every cutting move at
+// its feed rate, the pauses included; nothing when a cutting move came before any F word.
+std::optional<double> minutesWithRapids(const ProgramFigures &figures, double rapidRate);
 
 // The moves and the figures of a whole program, built line by line.
 class Toolpath
@@ -70,6 +87,9 @@ public:
     const std::vector<ToolPoint> &points() const { return m_points; }
     const ProgramFigures &figures() const { return m_figures; }
     const std::vector<UnreadableLine> &unreadable() const { return m_unreadable; }
+    // The cutter the program's comment block names ("(Marofej: gombvegu 3 mm)"), the first
+    // one if several do; nothing when none does.
+    const std::optional<core::Cutter> &namedCutter() const { return m_namedCutter; }
 
     // Bytes held, for the benchmark's memory figures.
     std::size_t memoryBytes() const;
@@ -82,10 +102,15 @@ private:
     std::vector<ToolPoint> m_points;
     std::vector<UnreadableLine> m_unreadable;
     ProgramFigures m_figures;
+    std::optional<core::Cutter> m_namedCutter;
 };
 
 // Reads a program's text as a file holds it: lines end with LF, CR LF or CR.
 Toolpath readProgramText(std::string_view text);
+// The same, telling how far it has come (0 to 1) now and then to goOn, and stopping, giving
+// nothing, once goOn says no.
+std::optional<Toolpath> readProgramText(
+        std::string_view text, const std::function<bool(double done)> &goOn);
 // The lines readProgramText finds in text.
 std::size_t countLines(std::string_view text);
 

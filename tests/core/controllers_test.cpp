@@ -180,6 +180,29 @@ TEST_F(SettingsFile, whatIsWrittenIsReadBackPerControllerKeepingOtherSections)
             "controllers.conf"); // no file left beside it
 }
 
+// A setting of another part of the programs, one line of its own section: written in place of
+// the one there or at its section's end, the controllers' sections kept as they are.
+TEST_F(SettingsFile, oneSettingOfItsOwnSection)
+{
+    const std::string path = core::controllerSettingsPath();
+    EXPECT_EQ(core::readSetting(path, "view", "rapid"), std::nullopt); // no file yet
+    core::writeSetting(path, "view", "rapid", "3000");
+    EXPECT_EQ(fileText(path), "[view]\nrapid=3000\n");
+    core::writeControllerSettings(path, Controller::Grbl, core::defaultSettings(Controller::Grbl));
+    const std::string grbl = fileText(path).substr(std::string("[view]\nrapid=3000\n").size());
+    core::writeSetting(path, "view", "rapid", "2500.5");
+    core::writeSetting(path, "view", "light", "left");
+    EXPECT_EQ(fileText(path), "[view]\nrapid=2500.5\nlight=left\n" + grbl);
+    EXPECT_EQ(core::readSetting(path, "view", "rapid"), "2500.5");
+    EXPECT_EQ(core::readSetting(path, "view", "spindle"), std::nullopt);
+    EXPECT_EQ(core::readSetting(path, "grbl", "spindle"), "10000");
+    writeText(path, "[grbl]\n rapid = 1 \n[view]\nx=1\n");
+    core::writeSetting(path, "view", "rapid", "7");
+    EXPECT_EQ(fileText(path), "[grbl]\n rapid = 1 \n[view]\nx=1\nrapid=7\n");
+    EXPECT_EQ(core::readSetting(path, "grbl", "rapid"), "1");
+    EXPECT_EQ(core::readSetting("", "view", "rapid"), std::nullopt); // no home: nothing kept
+}
+
 // Whatever the file holds, reading it gives settings: what it cannot take is the default.
 TEST_F(SettingsFile, aBadFileGivesTheDefaultsForWhatItLacks)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -62,6 +63,33 @@ TEST(Listing, movesWithItsLines)
     other = std::move(moved);
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other.at(0), "M5");
+}
+
+// A snapshot is read on another thread while the window goes on appending to the listing and
+// clears it for the next program: it keeps the lines it was taken with, whole.
+TEST(Listing, aSnapshotKeepsItsLinesWhileTheListingGoesOn)
+{
+    core::Listing listing;
+    for (int i = 0; i < 100000; ++i)
+        listing.append("X" + std::to_string(i));
+    const core::Listing::Snapshot snapshot = listing.snapshot();
+    ASSERT_EQ(snapshot.size(), 100000u);
+    std::size_t wrong = 0;
+    std::thread reader([&] {
+        for (int pass = 0; pass < 5; ++pass)
+            for (std::size_t i = 0; i < snapshot.size(); ++i)
+                wrong += snapshot.at(i) != "X" + std::to_string(i);
+    });
+    for (int i = 0; i < 200000; ++i)
+        listing.append("Y" + std::to_string(i)); // into the last block the snapshot shares
+    listing.clear();
+    for (int i = 0; i < 1000; ++i)
+        listing.append("Z");
+    reader.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(snapshot.at(99999), "X99999");
+    EXPECT_EQ(listing.size(), 1000u);
+    EXPECT_TRUE(core::Listing().snapshot().empty());
 }
 
 TEST(Listing, indexGrowsByWholeChunks)

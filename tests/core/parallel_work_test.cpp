@@ -60,4 +60,55 @@ TEST(ParallelWork, anErrorOfAPartIsRaisedOnceAllHaveEnded)
     EXPECT_EQ(ended.load(), 8);
 }
 
+// Work beside the calling thread: it runs while the caller goes on, tells its progress, ends
+// when asked to, and raises its error to the caller; without a thread it runs at the first look.
+TEST(BackgroundTask, runsBesideTheCallerAndStopsWhenAsked)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    std::atomic<bool> release{ false };
+    {
+        core::BackgroundTask task([&](core::BackgroundTask::Control &control) {
+            ranOn = std::this_thread::get_id();
+            control.progress = 0.5;
+            while (!release)
+                std::this_thread::yield();
+        });
+        while (task.progress() < 0.5)
+            std::this_thread::yield();
+        EXPECT_FALSE(task.finished()); // the caller goes on meanwhile
+        release = true;
+        while (!task.finished())
+            std::this_thread::yield();
+        EXPECT_NE(ranOn, caller);
+        EXPECT_NO_THROW(task.rethrowError());
+    }
+    // Destroyed before it ends: asked to stop, and waited for.
+    std::atomic<int> looks{ 0 };
+    {
+        core::BackgroundTask endless([&](core::BackgroundTask::Control &control) {
+            while (!control.cancel)
+                ++looks;
+        });
+        while (looks == 0)
+            std::this_thread::yield();
+    }
+    const int after = looks;
+    EXPECT_EQ(looks.load(), after);
+
+    core::BackgroundTask failing(
+            [](core::BackgroundTask::Control &) { throw std::runtime_error("no memory"); });
+    while (!failing.finished())
+        std::this_thread::yield();
+    EXPECT_THROW(failing.rethrowError(), std::runtime_error);
+
+    const core::ThreadStarter none = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    core::BackgroundTask here(
+            [&](core::BackgroundTask::Control &) { ranOn = std::this_thread::get_id(); }, none);
+    EXPECT_TRUE(here.finished());
+    EXPECT_EQ(ranOn, caller);
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -117,11 +118,13 @@ TEST(ProgramCanvas, paintsACutAndADashedTravelMove)
 
 TEST(ProgramCanvas, makesTheOtherRasterLevelsWhileIdle)
 {
-    // Long enough for several levels: 100 travel moves zigzagging across 50 mm.
+    // Long enough for several levels: 100 travel moves zigzagging across 50 mm, 0.05 mm apart
+    // (the cells are no finer than that).
     auto toolpath = std::make_shared<view::Toolpath>();
     toolpath->addLine("G00 Z2");
     for (int i = 0; i < 100; ++i)
-        toolpath->addLine(("X" + std::to_string(i % 2 * 50) + " Y" + std::to_string(i)).c_str());
+        toolpath->addLine(
+                ("X" + std::to_string(i % 2 * 50) + " Y" + std::to_string(i * 0.05)).c_str());
     const auto prepared = std::make_shared<ToolpathPicture>(std::move(toolpath));
     ASSERT_GT(prepared->levels(), 2);
     ProgramCanvas canvas(prepared);
@@ -236,6 +239,70 @@ TEST(ProgramCanvas, aLargeProgramIsDrawnAStepAtATime)
     // The middle of the work is covered with cuts.
     const QColor middle = pixel(image, canvas.toScreen({ 50, 50 }));
     EXPECT_NE(middle, QColor(Qt::white));
+}
+
+// A raster of a thin grey stroke every 30 rows among a background cut deep, as bmpraster
+// writes a drawing: fitted, and at every wheel step in, the strokes show as rows of their own
+// colour, and the work shows no row or column the moves did not reach.
+TEST(ProgramCanvas, thinStrokesShowFittedAndAtEveryZoomWithoutStripes)
+{
+    auto toolpath = std::make_shared<view::Toolpath>();
+    toolpath->addLine("F100");
+    const int width = 1200, height = 600; // 0.1 mm a pixel
+    for (int row = 0; row < height; ++row) {
+        const bool stroke = row % 30 == 15;
+        const std::string y = " Y" + std::to_string((height - row) * 0.1);
+        for (int column = 0; column < width; ++column)
+            toolpath->addLine((std::string(stroke ? "G01 Z-0.05" : "G01 Z-0.3") + " X"
+                    + std::to_string(column * 0.1) + y)
+                                      .c_str());
+    }
+    const auto picture = std::make_shared<ToolpathPicture>(std::move(toolpath));
+    ProgramCanvas canvas(picture);
+    canvas.setVectorBudget(0);
+    canvas.resize(300, 200);
+    canvas.grab();
+    while (!picture->ready())
+        QCoreApplication::processEvents();
+    const QColor deep = picture->depthColour(0.3);
+    const QPointF centre(150, 100);
+    for (int step = 0; step <= 6; ++step) {
+        SCOPED_TRACE(step);
+        const QImage image = canvas.grab().toImage();
+        // The part of the work on view, a pixel in from its edges.
+        const QRectF work = QRectF(canvas.toScreen({ 0, 60 }), canvas.toScreen({ 119.9, 0.1 }))
+                                    .intersected(QRectF(0, 0, 300, 200))
+                                    .adjusted(2, 2, -2, -2);
+        int white = 0;
+        for (int y = static_cast<int>(work.top()); y < work.bottom(); ++y)
+            for (int x = static_cast<int>(work.left()); x < work.right(); x += 7)
+                white += image.pixelColor(x, y) == QColor(Qt::white);
+        EXPECT_EQ(white, 0);
+        // Down the middle: rows in the strokes' colour where the strokes lie, the deep colour
+        // between them.
+        int strokeRows = 0, deepRows = 0;
+        bool inStroke = false;
+        for (int y = static_cast<int>(work.top()); y < work.bottom(); ++y) {
+            const QColor colour = image.pixelColor(static_cast<int>(work.center().x()), y);
+            if (colour == deep) {
+                ++deepRows;
+                inStroke = false;
+            } else if (!inStroke) {
+                ++strokeRows;
+                inStroke = true;
+                // A stroke lies within a row of cells of it.
+                const double row = (60 - canvas.toMachine(QPointF(0, y)).y()) / 0.1;
+                const double fromStroke = std::fabs(std::remainder(row - 15, 30.0));
+                EXPECT_LE(fromStroke * 0.1 * canvas.scale(), 6.0) << y;
+            }
+        }
+        const double rowsOnView = (work.height() / canvas.scale()) / 0.1;
+        EXPECT_GE(strokeRows, static_cast<int>(rowsOnView / 30) - 1);
+        EXPECT_GT(deepRows, strokeRows);
+        QWheelEvent wheel(centre, canvas.mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&canvas, &wheel);
+    }
 }
 
 TEST(ProgramCanvas, deeperCutsGetTheirOwnColour)

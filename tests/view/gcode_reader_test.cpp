@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -448,7 +449,54 @@ TEST(Toolpath, figuresOfWholePrograms)
         EXPECT_FALSE(f.feedChanges);
         EXPECT_DOUBLE_EQ(f.firstFeed, 120);
         EXPECT_NEAR(f.minutes, (c.cutLength + c.travelLength) / 120, 1e-9);
+        // With a rapid rate, the travel at that rate and the cuts still at F120.
+        const std::optional<double> rapid = view::minutesWithRapids(f, 2400);
+        ASSERT_TRUE(rapid);
+        EXPECT_NEAR(*rapid, c.cutLength / 120 + c.travelLength / 2400, 1e-9);
     }
+}
+
+struct RapidCase
+{
+    const char *name;
+    std::vector<const char *> lines;
+    bool known;
+    double minutes; // at 1000 mm / min for the rapid moves
+};
+
+// The time with rapid moves at a rate of their own: travel before any F is known then, a cut
+// before it is not, and pauses count as they are.
+TEST(Toolpath, rapidMovesAtARateOfTheirOwn)
+{
+    const RapidCase cases[] = {
+        { "travel before F", { "G00 Z5", "F100", "G01 X100" }, true, 5.0 / 1000 + 1 },
+        { "a cut before F", { "G01 X10", "F100", "G00 Z5" }, false, 0 },
+        { "a pause", { "F100", "G4 P30", "G00 X1000" }, true, 0.5 + 1 },
+        { "no moves", { "(empty)", "M30" }, true, 0 },
+    };
+    for (const RapidCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        view::Toolpath toolpath;
+        for (const char *line : c.lines)
+            toolpath.addLine(line);
+        const std::optional<double> minutes = view::minutesWithRapids(toolpath.figures(), 1000);
+        ASSERT_EQ(minutes.has_value(), c.known);
+        EXPECT_NEAR(minutes.value_or(0), c.minutes, 1e-12);
+    }
+    EXPECT_FALSE(read({ "(empty)" }).figures().hasMoves());
+    EXPECT_TRUE(read({ "G00 Z1" }).figures().hasMoves());
+    EXPECT_FALSE(view::minutesWithRapids(read({ "F100", "G00 Z1" }).figures(), 0));
+}
+
+// The cutter a program names in its comment block, as a controller's save writes it.
+TEST(Toolpath, readsTheCutterTheCommentBlockNames)
+{
+    const view::Toolpath named = read({ "(bmpraster - GRBL 1.1)", "(Marofej: V-maro 3 mm 60 fok)",
+            "G00 Z5", "(Marofej: sikmaro 1 mm)" });
+    ASSERT_TRUE(named.namedCutter());
+    EXPECT_EQ(named.namedCutter()->shape(), core::CutterShape::Vee); // the first one
+    EXPECT_DOUBLE_EQ(static_cast<double>(named.namedCutter()->radius()), 1.5);
+    EXPECT_FALSE(read({ "G00 Z5", "(Marofej: kalapacs 3 mm)" }).namedCutter());
 }
 
 } // namespace

@@ -301,10 +301,11 @@ TEST(ProgramComments, theCutterItsShapeAndAngle)
         const char *shape;
         std::optional<long double> angle;
         const char *line;
+        core::CutterShape read;
     } cases[] = {
-        { "síkmaró", std::nullopt, "(Marofej: sikmaro 3 mm)" },
-        { "gömbvégű", std::nullopt, "(Marofej: gombvegu 3 mm)" },
-        { "V-maró", 60.0L, "(Marofej: V-maro 3 mm 60 fok)" },
+        { "síkmaró", std::nullopt, "(Marofej: sikmaro 3 mm)", core::CutterShape::Flat },
+        { "gömbvégű", std::nullopt, "(Marofej: gombvegu 3 mm)", core::CutterShape::Ball },
+        { "V-maró", 60.0L, "(Marofej: V-maro 3 mm 60 fok)", core::CutterShape::Vee },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shape);
@@ -314,7 +315,27 @@ TEST(ProgramComments, theCutterItsShapeAndAngle)
         job.description.pointAngle = c.angle;
         const Lines block = view::commentBlock(job, {});
         EXPECT_NE(std::find(block.begin(), block.end(), c.line), block.end());
+        // The view reads the same cutter back from the line.
+        const std::optional<core::Cutter> read = view::cutterOfComment(c.line);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->shape(), c.read);
+        EXPECT_EQ(read->radius(), 1.5L);
+        if (c.angle) {
+            EXPECT_EQ(read->slope(), core::Cutter(core::CutterShape::Vee, 3, *c.angle).slope());
+        }
     }
+}
+
+// Lines that name no cutter whole are not read for one.
+TEST(ProgramComments, aLineThatNamesNoCutterWhole)
+{
+    for (const char *line : { "(Marofej: sikmaro mm)", "(Marofej: V-maro 3 mm)",
+                 "(Marofej: gombvegu 3 mm 60 fok)", "(Marofej: V-maro 3 mm 180 fok)",
+                 "(Marofej: sikmaro 1 mm", "(Marasmelyseg: 0.3 mm)", "(Marofej: sikmaro 1x mm)" })
+        EXPECT_FALSE(view::cutterOfComment(line)) << line;
+    EXPECT_DOUBLE_EQ(
+            static_cast<double>(view::cutterOfComment("(Marofej: sikmaro 0.063 mm)")->radius()),
+            0.0315);
 }
 
 TEST(ProgramComments, clockAndFigureTexts)

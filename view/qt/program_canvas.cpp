@@ -1,5 +1,7 @@
 #include "program_canvas.h"
 
+#include "view/carving.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,10 +108,11 @@ QPointF ToolpathPicture::moveStart(std::size_t index) const
 
 namespace {
 
-// Calls mark(column, row) for the cells along a straight line between two points given in
-// cells (never negative), one cell per step along its longer axis; with dashed, only those of
-// its dashes, three cells drawn and three left out, the dash phase running on from line to
-// line. Gives the cells visited.
+// Calls mark(column, row, weight) for the cells along a straight line between two points given
+// in cells (never negative), one cell per step along its longer axis, weight the length of the
+// line a cell stands for (ToolpathPicture::wholeCell for a cell's side, at least 1); with
+// dashed, only those of its dashes, three cells drawn and three left out, the dash phase
+// running on from line to line. Gives the cells visited.
 template <typename Mark>
 std::size_t walkCells(
         double c0, double r0, double c1, double r1, bool dashed, long long &phase, Mark &&mark)
@@ -119,11 +122,15 @@ std::size_t walkCells(
     const double perStep = count == 0 ? 0.0 : 1.0 / steps;
     const double columnStep = (c1 - c0) * perStep;
     const double rowStep = (r1 - r0) * perStep;
+    const double length = std::hypot(c1 - c0, r1 - r0);
+    const auto weight = static_cast<std::uint16_t>(std::clamp<long>(
+            std::lround(ToolpathPicture::wholeCell * length / static_cast<double>(count + 1)), 1,
+            ToolpathPicture::wholeCell));
     for (long long k = 0; k <= count; ++k) {
         if (dashed && (phase + k) % 6 >= 3)
             continue;
         const auto at = static_cast<double>(k);
-        mark(static_cast<int>(c0 + at * columnStep), static_cast<int>(r0 + at * rowStep));
+        mark(static_cast<int>(c0 + at * columnStep), static_cast<int>(r0 + at * rowStep), weight);
     }
     phase = dashed ? phase + count : 0;
     return static_cast<std::size_t>(count) + 1;
@@ -138,6 +145,19 @@ void ToolpathPicture::makeLevels()
     int columns = static_cast<int>(std::ceil(m_extent.width() / m_cellSize)) + 1;
     int rows = static_cast<int>(std::ceil(m_extent.height() / m_cellSize)) + 1;
     m_rasterOrigin = QPointF(m_extent.left(), m_extent.top() + rows * m_cellSize);
+    // A program whose positions stand at a pitch (a raster's pixels, a drawing's steps): cells
+    // of whole pitches, their edges half a pitch off the positions, so that rows of moves a
+    // pitch apart never leave a row of cells between them empty nor fall on an edge.
+    const std::optional<double> pitch = positionPitch(*m_toolpath);
+    if (pitch && *pitch <= longer / 64) {
+        m_cellSize = *pitch * std::max(1.0, std::ceil(longer / finestCells / *pitch - 1e-9));
+        const double half = *pitch / 2;
+        const double left = std::floor((m_extent.left() + half) / m_cellSize) * m_cellSize - half;
+        const double top = std::ceil((m_extent.bottom() + half) / m_cellSize) * m_cellSize - half;
+        columns = static_cast<int>(std::ceil((m_extent.right() - left) / m_cellSize)) + 1;
+        rows = static_cast<int>(std::ceil((top - m_extent.top()) / m_cellSize)) + 1;
+        m_rasterOrigin = QPointF(left, top);
+    }
     // Each level half the size of the one below, down to about 64 cells along the longer side.
     for (;;) {
         Level level;
@@ -145,6 +165,7 @@ void ToolpathPicture::makeLevels()
         level.rows = rows;
         level.cellSize = cellSize(levels());
         level.cells.assign(static_cast<std::size_t>(columns) * rows, 0);
+        level.weights.assign(static_cast<std::size_t>(columns) * rows, 0);
         level.image = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
         if (level.image.isNull())
             throw std::bad_alloc();
@@ -162,13 +183,29 @@ void ToolpathPicture::makeLevels()
 std::size_t ToolpathPicture::drawOn(Level &level, std::size_t work) const
 {
     const std::vector<ToolPoint> &points = m_toolpath->points();
-    // Deeper cuts hide shallower ones, and cuts hide travel: a cell keeps its highest class.
-    auto mark = [&level, this](int column, int row, std::uint8_t colourClass) {
+    // A cell shows the mean depth class of the cuts through it, each weighed by the length of
+    // it the cell stands for; cuts hide travel.
+    auto mark = [&level, this](
+                        int column, int row, std::uint8_t colourClass, std::uint16_t weight) {
         const std::size_t cell = static_cast<std::size_t>(row) * level.columns + column;
-        if (colourClass <= level.cells[cell])
+        std::uint8_t &shown = level.cells[cell];
+        std::uint8_t next = shown;
+        if (colourClass < firstCutClass) {
+            next = std::max(shown, colourClass);
+        } else if (shown < firstCutClass) {
+            next = colourClass;
+            level.weights[cell] = weight;
+        } else {
+            std::uint16_t &held = level.weights[cell];
+            const double mean =
+                    shown + (static_cast<double>(colourClass) - shown) * weight / (held + weight);
+            next = static_cast<std::uint8_t>(std::lround(mean));
+            held = static_cast<std::uint16_t>(std::min(held + weight, 65535));
+        }
+        if (next == shown)
             return;
-        level.cells[cell] = colourClass;
-        level.pixels[row * level.pixelsPerRow + column] = m_colours[colourClass];
+        shown = next;
+        level.pixels[row * level.pixelsPerRow + column] = m_colours[next];
     };
     // Positions in cells of this level, from the rasters' top-left corner.
     const double perCell = 1.0 / level.cellSize;
@@ -192,17 +229,18 @@ std::size_t ToolpathPicture::drawOn(Level &level, std::size_t work) const
                 depthClassOf = static_cast<std::uint8_t>(depthClass(-end.z));
                 depthKnown = true;
             }
-            done += walkCells(
-                    column, row, endColumn, endRow, false, level.phase, [&](int c, int r) {
+            done += walkCells(column, row, endColumn, endRow, false, level.phase,
+                    [&](int c, int r, std::uint16_t weight) {
                         mark(std::min(c, level.columns - 1), std::min(r, level.rows - 1),
-                                depthClassOf);
+                                depthClassOf, weight);
                     });
         } else if (endColumn != column || endRow != row) {
             // A lift or a descent without a way in the plane shows nothing.
-            done += walkCells(column, row, endColumn, endRow, true, level.phase, [&](int c, int r) {
-                if (c < level.columns && r < level.rows)
-                    mark(c, r, 1);
-            });
+            done += walkCells(column, row, endColumn, endRow, true, level.phase,
+                    [&](int c, int r, std::uint16_t) {
+                        if (c < level.columns && r < level.rows)
+                            mark(c, r, 1, 0);
+                    });
         }
         column = endColumn;
         row = endRow;
@@ -286,8 +324,25 @@ std::size_t ToolpathPicture::memoryBytes() const
 {
     std::size_t bytes = sizeof(*this) + m_runBoxes.capacity() * sizeof(QRectF);
     for (const Level &level : m_levels)
-        bytes += level.cells.capacity() + static_cast<std::size_t>(level.image.sizeInBytes());
+        bytes += level.cells.capacity() + level.weights.capacity() * sizeof(std::uint16_t)
+                + static_cast<std::size_t>(level.image.sizeInBytes());
     return bytes;
+}
+
+QImage ToolpathPicture::pictureOfLevel(int level) const
+{
+    const QImage &drawn = this->level(level);
+    QImage image(drawn.width(), drawn.height(), QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            // Premultiplied over white.
+            const int clear = 255 - qAlpha(in[x]);
+            out[x] = qRgb(qRed(in[x]) + clear, qGreen(in[x]) + clear, qBlue(in[x]) + clear);
+        }
+    }
+    return image;
 }
 
 ProgramCanvas::ProgramCanvas(std::shared_ptr<const ToolpathPicture> picture, QWidget *parent)
@@ -311,7 +366,13 @@ QPointF ProgramCanvas::toMachine(QPointF screen) const
 
 void ProgramCanvas::fit()
 {
-    const QRectF extent = m_picture->extent();
+    QRectF extent = m_picture->extent();
+    // The carving reaches a cutter's radius beyond the moves.
+    if (m_layer != Layer::Moves && m_carving) {
+        const Carving &carving = m_carving->carving();
+        extent = extent.united(m_carving->cellArea(0, 0, 0).united(
+                m_carving->cellArea(0, carving.columns(0) - 1, carving.rows(0) - 1)));
+    }
     const double width = std::max(1, this->width() - 2 * fitMargin);
     const double height = std::max(1, this->height() - 2 * fitMargin);
     m_scale = std::min(width / extent.width(), height / extent.height());
@@ -340,9 +401,74 @@ void ProgramCanvas::paintEvent(QPaintEvent *)
     // stays white until the next paint, and the window goes on.
     try {
         paintPicture(painter);
-        drawMarkers(painter);
-        scheduleDrawing();
+        if (m_layer == Layer::Moves) {
+            drawMarkers(painter);
+            scheduleDrawing();
+        }
     } catch (const std::bad_alloc &) {
+    }
+}
+
+void ProgramCanvas::setLayer(Layer layer)
+{
+    if (layer == m_layer)
+        return;
+    m_layer = layer;
+    if (m_followsSize)
+        fit();
+    update();
+}
+
+void ProgramCanvas::setCarving(std::shared_ptr<const CarvingPicture> carving)
+{
+    m_carving = std::move(carving);
+    m_relief = Relief();
+    if (m_followsSize)
+        fit();
+    update();
+}
+
+QRectF ProgramCanvas::toScreen(const QRectF &machine) const
+{
+    return QRectF(toScreen(QPointF(machine.left(), machine.bottom())),
+            toScreen(QPointF(machine.right(), machine.top())));
+}
+
+void ProgramCanvas::paintCarving(QPainter &painter, const QRectF &area)
+{
+    if (!m_carving)
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (m_layer == Layer::Image) {
+        if (!m_carving->hasImage())
+            return;
+        const int level = m_carving->overlayLevelFor(m_scale);
+        painter.drawImage(toScreen(m_carving->overlayArea(level)),
+                m_carving->overlay(CarvingPicture::Overlay::Image, level));
+        return;
+    }
+    const bool pale = m_layer == Layer::Difference && m_carving->hasImage();
+    const int level = m_carving->levelFor(m_scale);
+    const QRect needed = m_carving->cellsIn(level, area);
+    if (needed.isEmpty())
+        return;
+    if (m_relief.level != level || m_relief.pale != pale || !m_relief.cells.contains(needed)) {
+        const QRect whole(
+                0, 0, m_carving->carving().columns(level), m_carving->carving().rows(level));
+        const int marginX = needed.width() / 4 + 1;
+        const int marginY = needed.height() / 4 + 1;
+        m_relief.cells = needed.adjusted(-marginX, -marginY, marginX, marginY).intersected(whole);
+        m_relief.level = level;
+        m_relief.pale = pale;
+        m_relief.image = m_carving->relief(level, m_relief.cells, pale);
+    }
+    const QRectF first = m_carving->cellArea(level, m_relief.cells.left(), m_relief.cells.top());
+    const QRectF last = m_carving->cellArea(level, m_relief.cells.right(), m_relief.cells.bottom());
+    painter.drawImage(toScreen(first.united(last)), m_relief.image);
+    if (pale) {
+        const int overlayLevel = m_carving->overlayLevelFor(m_scale);
+        painter.drawImage(toScreen(m_carving->overlayArea(overlayLevel)),
+                m_carving->overlay(CarvingPicture::Overlay::Difference, overlayLevel));
     }
 }
 
@@ -351,6 +477,10 @@ void ProgramCanvas::paintPicture(QPainter &painter)
     const QPointF topLeft = toMachine(QPointF(0, 0));
     const QPointF bottomRight = toMachine(QPointF(width(), height()));
     const QRectF area = QRectF(topLeft, bottomRight).normalized();
+    if (m_layer != Layer::Moves) {
+        paintCarving(painter, area);
+        return;
+    }
     std::size_t moves = 0;
     const std::vector<ToolpathPicture::Run> runs = m_picture->runsIn(area, &moves);
     m_lastFromRaster = moves > m_vectorBudget;

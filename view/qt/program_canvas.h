@@ -1,5 +1,7 @@
 #pragma once
 
+#include "carving_picture.h"
+
 #include "view/toolpath.h"
 
 #include <QColor>
@@ -18,8 +20,11 @@ class QPainter;
 namespace view {
 
 // The moves of a program prepared for drawing at any zoom: a pyramid of rasters, each cell
-// holding the deepest cut through it (or a travel mark), halved in size from level to level, so
-// that a picture of millions of moves is one scaled image; and the bounding boxes of runs of
+// holding the mean depth of the cuts through it, weighed by their length (or a travel mark),
+// halved in size from level to level, so that a picture of millions of moves is one scaled
+// image that shows at each scale what a person sees there, thin shallow strokes among deep
+// cuts too; the cells are never finer than the pitch of the program's positions and lie
+// between them, so that a raster's rows fill every row of cells; and the bounding boxes of runs of
 // consecutive moves, so that a close view finds the few moves it shows without visiting the
 // others. The rasters are drawn a step of bounded work at a time (drawStep), so that a program
 // of any length never holds the window's thread for long: until a level is drawn whole, a
@@ -38,10 +43,13 @@ public:
     // one. A step of stepWork takes some milliseconds (see the benchmark's view cases).
     static constexpr std::size_t moveWork = 8;
     static constexpr std::size_t stepWork = std::size_t(1) << 22;
-    // The most the rasters of any program take: a byte of colour class and four of colour a
-    // cell, the finest level a square of finestCells, the others a third of it together.
+    // The weight of a cut across a whole cell, in the weights the cells add up.
+    static constexpr int wholeCell = 64;
+    // The most the rasters of any program take: a byte of colour class, two of the cuts'
+    // weight and four of colour a cell, the finest level a square of finestCells, the others a
+    // third of it together.
     static constexpr std::size_t mostRasterBytes =
-            std::size_t(finestCells + 2) * (finestCells + 2) * 5 * 4 / 3;
+            std::size_t(finestCells + 2) * (finestCells + 2) * 7 * 4 / 3;
 
     // Makes room for every raster at once, so that drawing them allocates nothing; a program
     // whose rasters do not fit fails here (std::bad_alloc), not in a paint.
@@ -90,6 +98,9 @@ public:
 
     std::size_t memoryBytes() const;
 
+    // The finest level drawn whole over white, as an image to keep: the moves' picture.
+    QImage pictureOfLevel(int level) const;
+
 private:
     // One raster level and how far it is drawn.
     struct Level
@@ -98,6 +109,7 @@ private:
         int rows = 0;
         double cellSize = 1; // mm
         std::vector<std::uint8_t> cells; // the colour class of every cell
+        std::vector<std::uint16_t> weights; // how much cutting the class is the mean of
         QImage image; // the cells in their colours
         QRgb *pixels = nullptr; // the image's pixels, written as cells change
         qsizetype pixelsPerRow = 0;
@@ -119,8 +131,10 @@ private:
 };
 
 // The program drawn in the XY plane: cutting moves coloured by depth, travel moves thin and
-// dashed, the start and the end marked. Opens fitted to the work; the wheel zooms around the
-// pointer, dragging pans, F or Home fits again.
+// dashed, the start and the end marked; or, once carved, the work as the cutter leaves it, lit
+// from the upper left, the image it was made from, or the difference from it over the carving.
+// Opens fitted to the work; the wheel zooms around the pointer, dragging pans, F or Home fits
+// again, whichever layer is shown.
 class ProgramCanvas : public QWidget
 {
     Q_OBJECT
@@ -132,6 +146,13 @@ public:
             std::shared_ptr<const ToolpathPicture> picture, QWidget *parent = nullptr);
 
     const ToolpathPicture &picture() const { return *m_picture; }
+
+    enum class Layer { Moves, Carving, Image, Difference };
+    void setLayer(Layer layer);
+    Layer layer() const { return m_layer; }
+    // The carving to show in its layers; null until it is made, when they stay white.
+    void setCarving(std::shared_ptr<const CarvingPicture> carving);
+    const CarvingPicture *carving() const { return m_carving.get(); }
     // Fits the whole work into the widget.
     void fit();
     // Where a machine position (mm) is drawn, in widget pixels.
@@ -165,6 +186,9 @@ private:
     void drawRaster(QPainter &painter, const QRectF &area, int level);
     void drawMoves(QPainter &painter, const std::vector<ToolpathPicture::Run> &runs);
     void drawMarkers(QPainter &painter);
+    void paintCarving(QPainter &painter, const QRectF &area);
+    // A rectangle of the plane (mm, Y up) on the screen.
+    QRectF toScreen(const QRectF &machine) const;
     // One step of drawing the rasters, the level last wanted first, and a repaint when the
     // picture on view has changed; called again from a timer while anything is left, so that
     // zooming later finds its level ready.
@@ -183,6 +207,18 @@ private:
     bool m_lastFromRaster = false;
     int m_lastLevel = 0; // the level the last paint from the rasters wanted
     bool m_drawing = false; // a step is due from the timer
+    Layer m_layer = Layer::Moves;
+    std::shared_ptr<const CarvingPicture> m_carving;
+    // The part of a level of the carving last lit, a margin around the view, so that a drag
+    // redraws nothing until it reaches its edge.
+    struct Relief
+    {
+        QImage image;
+        int level = -1;
+        QRect cells;
+        bool pale = false;
+    };
+    Relief m_relief;
 };
 
 } // namespace view

@@ -2,18 +2,34 @@
 
 #include "view_texts.h"
 
+#include "core/controller_settings_file.h"
+#include "core/errors.h"
 #include "core/memory_budget.h"
+#include "core/parallel_work.h"
 #include "platform/listing_view.h"
+#include "view/carving.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace view {
 
@@ -28,12 +44,14 @@ QString text(const char *utf8)
 class DepthLegend : public QWidget
 {
 public:
-    DepthLegend(std::shared_ptr<const ToolpathPicture> picture, QWidget *parent)
-        : QWidget(parent), m_picture(std::move(picture))
+    DepthLegend(std::shared_ptr<const ToolpathPicture> picture, const ProgramCanvas *canvas,
+            QWidget *parent)
+        : QWidget(parent), m_picture(std::move(picture)), m_canvas(canvas)
     {
         // Wide enough for the longest caption beside its sample line.
         int captions = 0;
-        for (const char *caption : { texts::cutLegend, texts::travelLegend })
+        for (const char *caption :
+                { texts::cutLegend, texts::travelLegend, texts::shallowerLegend })
             captions = std::max(captions, fontMetrics().horizontalAdvance(text(caption)));
         setMinimumSize(std::max(220, 26 + captions + 4), 190);
     }
@@ -41,6 +59,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (m_canvas->layer() != ProgramCanvas::Layer::Moves) {
+            paintCarvingLegend();
+            return;
+        }
         QPainter painter(this);
         const ProgramFigures &figures = m_picture->toolpath().figures();
         const int lineHeight = fontMetrics().height();
@@ -91,7 +113,40 @@ protected:
     }
 
 private:
+    // The carving's tones from the stock's top to the deepest any cell can lie, and the
+    // difference's two colours when it is on view.
+    void paintCarvingLegend()
+    {
+        QPainter painter(this);
+        const int lineHeight = fontMetrics().height();
+        const int ascent = fontMetrics().ascent();
+        int y = 0;
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(0, y + ascent, text(texts::depthLegend));
+        y += lineHeight + 4;
+        const CarvingPicture *carving = m_canvas->carving();
+        if (!carving)
+            return;
+        const int barHeight = 80;
+        for (int i = 0; i < barHeight; ++i)
+            painter.fillRect(0, y + i, 18, 1,
+                    CarvingPicture::tone(static_cast<double>(i) / (barHeight - 1)));
+        painter.drawText(26, y + ascent, QStringLiteral("0 mm (") + text(texts::stockTop) + ")");
+        painter.drawText(26, y + barHeight, millimetreText(carving->carving().deepest()) + " mm");
+        y += barHeight + 10;
+        if (m_canvas->layer() != ProgramCanvas::Layer::Difference || !carving->hasImage())
+            return;
+        for (const auto &[colour, caption] :
+                { std::pair(CarvingPicture::deeperColour(), texts::deeperLegend),
+                        std::pair(CarvingPicture::shallowerColour(), texts::shallowerLegend) }) {
+            painter.fillRect(0, y + 2, 18, lineHeight - 4, colour);
+            painter.drawText(26, y + ascent, text(caption));
+            y += lineHeight + 2;
+        }
+    }
+
     std::shared_ptr<const ToolpathPicture> m_picture;
+    const ProgramCanvas *m_canvas;
 };
 
 QString countText(std::size_t count)
@@ -278,16 +333,134 @@ QString unreadableText(const UnreadableLine &line)
     return shown + QStringLiteral(" — ") + problemText(line);
 }
 
+ProgramView::ProgramView(std::shared_ptr<const Toolpath> toolpath, const QString &source,
+        QWidget *parent, ViewContext context)
+    : QWidget(parent), m_context(std::move(context))
+{
+    setUp(source);
+    build(std::move(toolpath));
+}
+
 ProgramView::ProgramView(
-        std::shared_ptr<const Toolpath> toolpath, const QString &source, QWidget *parent)
-    : QWidget(parent), m_picture(std::make_shared<ToolpathPicture>(std::move(toolpath)))
+        ProgramReader reader, const QString &source, QWidget *parent, ViewContext context)
+    : QWidget(parent), m_context(std::move(context))
+{
+    setUp(source);
+    m_waiting = new QWidget(this);
+    auto *waiting = new QVBoxLayout(m_waiting);
+    waiting->addStretch(1);
+    m_loadingState = new QLabel(text(texts::reading), m_waiting);
+    m_loadingState->setObjectName(QStringLiteral("readingState"));
+    m_loadingState->setAlignment(Qt::AlignCenter);
+    m_loadingState->setWordWrap(true);
+    waiting->addWidget(m_loadingState);
+    m_progress = new QProgressBar(m_waiting);
+    m_progress->setObjectName(QStringLiteral("readingProgress"));
+    m_progress->setRange(0, 1000);
+    waiting->addWidget(m_progress);
+    waiting->addStretch(2);
+    m_outer->addWidget(m_waiting);
+    auto read = std::make_shared<std::shared_ptr<const Toolpath>>();
+    m_reading = std::make_unique<core::BackgroundTask>(
+            [reader = std::move(reader), read](
+                    core::BackgroundTask::Control &control) { *read = reader(control); });
+    m_poll->disconnect();
+    connect(m_poll, &QTimer::timeout, this, [this, read] {
+        if (!m_reading->finished()) {
+            m_progress->setValue(static_cast<int>(std::lround(m_reading->progress() * 1000)));
+            return;
+        }
+        m_poll->stop();
+        m_poll->disconnect();
+        connect(m_poll, &QTimer::timeout, this, [this] { checkCarving(); });
+        try {
+            m_reading->rethrowError();
+        } catch (const std::bad_alloc &) {
+            m_loadingState->setText(text(texts::programTooLarge));
+        } catch (const core::MemoryError &) {
+            m_loadingState->setText(text(texts::programTooLarge));
+        } catch (const std::exception &error) {
+            m_loadingState->setText(QString::fromUtf8(error.what()));
+        }
+        m_reading.reset();
+        if (!*read) {
+            m_progress->hide();
+            return;
+        }
+        delete m_waiting;
+        m_waiting = nullptr;
+        m_progress = nullptr;
+        build(*read);
+        emit loaded();
+    });
+    m_poll->start();
+}
+
+void ProgramView::setUp(const QString &source)
 {
     setWindowTitle(source.isEmpty() ? text(texts::windowTitle)
                                     : text(texts::windowTitle) + QStringLiteral(" – ") + source);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_poll = new QTimer(this);
+    m_poll->setInterval(50);
+    connect(m_poll, &QTimer::timeout, this, [this] { checkCarving(); });
+}
+
+void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
+{
+    m_toolpath = std::move(toolpath);
+    m_picture = std::make_shared<ToolpathPicture>(m_toolpath);
     m_canvas = new ProgramCanvas(m_picture, this);
 
     auto *side = new QVBoxLayout;
+    // A narrow side puts a long row's value below its caption.
+    auto *choices = new QFormLayout;
+    choices->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    m_layer = new QComboBox(this);
+    m_layer->setObjectName(QStringLiteral("layer"));
+    m_layer->addItem(text(texts::layerMoves), int(ProgramCanvas::Layer::Moves));
+    m_layer->addItem(text(texts::layerCarving), int(ProgramCanvas::Layer::Carving));
+    if (m_context.image) {
+        m_layer->addItem(text(texts::layerImage), int(ProgramCanvas::Layer::Image));
+        m_layer->addItem(text(texts::layerDifference), int(ProgramCanvas::Layer::Difference));
+    }
+    choices->addRow(text(texts::layer) + QStringLiteral(":"), m_layer);
+    auto *cutterRow = new QHBoxLayout;
+    m_shape = new QComboBox(this);
+    m_shape->setObjectName(QStringLiteral("cutterShape"));
+    m_shape->addItem(text(texts::flatCutter), int(core::CutterShape::Flat));
+    m_shape->addItem(text(texts::ballCutter), int(core::CutterShape::Ball));
+    m_shape->addItem(text(texts::veeCutter), int(core::CutterShape::Vee));
+    m_diameter = new QDoubleSpinBox(this);
+    m_diameter->setObjectName(QStringLiteral("cutterDiameter"));
+    m_diameter->setRange(0.1, 50);
+    m_diameter->setDecimals(2);
+    m_diameter->setSingleStep(0.5);
+    m_diameter->setSuffix(text(texts::diameterUnit));
+    m_angle = new QSpinBox(this);
+    m_angle->setObjectName(QStringLiteral("cutterAngle"));
+    m_angle->setRange(1, 179);
+    m_angle->setSuffix(text(texts::angleUnit));
+    cutterRow->addWidget(m_shape);
+    cutterRow->addWidget(m_diameter);
+    cutterRow->addWidget(m_angle);
+    choices->addRow(text(texts::cutter) + QStringLiteral(":"), cutterRow);
+    side->addLayout(choices);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("carvingProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setFormat(text(texts::carvingBusy));
+    m_progress->hide();
+    side->addWidget(m_progress);
+    m_carvingState = new QLabel(this);
+    m_carvingState->setObjectName(QStringLiteral("carvingState"));
+    m_carvingState->setWordWrap(true);
+    m_carvingState->hide();
+    side->addWidget(m_carvingState);
+
     auto *form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     const ProgramFigures &f = m_picture->toolpath().figures();
     addFigure(form, texts::lines, "lines", countText(f.lines));
     addFigure(form, texts::unreadableLines, "unreadable", countText(f.unreadableLines));
@@ -304,27 +477,31 @@ ProgramView::ProgramView(
                               millimetreText(f.cutMaxY - f.cutMinY))
             : text(texts::noCut);
     addFigure(form, texts::workArea, "workArea", area);
-    const bool timed = f.timeKnown && f.hasFeed;
-    addFigure(form, texts::machiningTime, "time",
-            timed ? durationText(f.minutes) + QStringLiteral(" (") + text(texts::timeUnit)
-                            + QStringLiteral(")")
-                  : text(texts::timeUnknown));
-    side->addLayout(form);
-    if (timed) {
-        auto *note = new QLabel(f.feedChanges ? text(texts::timeNoteChanging)
-                                              : text(texts::timeNoteStart)
-                                + millimetreText(f.firstFeed) + text(texts::timeNoteEnd),
-                this);
-        note->setObjectName(QStringLiteral("timeNote"));
-        note->setWordWrap(true);
-        side->addWidget(note);
+    addFigure(form, texts::machiningTime, "time", QString());
+    m_rapid = new QSpinBox(this);
+    m_rapid->setObjectName(QStringLiteral("rapidRate"));
+    m_rapid->setRange(0, 100000);
+    m_rapid->setSingleStep(500);
+    m_rapid->setSpecialValueText(text(texts::rapidAtFeed));
+    m_rapid->setSuffix(text(texts::rateUnit));
+    form->addRow(text(texts::rapidRate) + QStringLiteral(":"), m_rapid);
+    if (m_context.image) {
+        addFigure(form, texts::deeper, "deeper", QString());
+        addFigure(form, texts::shallower, "shallower", QString());
     }
+    side->addLayout(form);
+    auto *note = new QLabel(this);
+    note->setObjectName(QStringLiteral("timeNote"));
+    note->setWordWrap(true);
+    side->addWidget(note);
     side->addSpacing(8);
-    side->addWidget(new DepthLegend(m_picture, this));
+    m_legend = new DepthLegend(m_picture, m_canvas, this);
+    side->addWidget(m_legend);
     if (!m_picture->toolpath().unreadable().empty()) {
         side->addWidget(new QLabel(text(texts::unreadableCaption), this));
         m_unreadable = new QListWidget(this);
         m_unreadable->setObjectName(QStringLiteral("unreadableLines"));
+        m_unreadable->setMinimumHeight(80);
         for (const UnreadableLine &line : m_picture->toolpath().unreadable())
             m_unreadable->addItem(unreadableText(line));
         if (f.unreadableLines > m_picture->toolpath().unreadable().size())
@@ -333,17 +510,312 @@ ProgramView::ProgramView(
     } else {
         side->addStretch(1);
     }
+    auto *exportButton = new QPushButton(text(texts::exportPicture), this);
+    exportButton->setObjectName(QStringLiteral("exportPicture"));
+    side->addWidget(exportButton, 0, Qt::AlignLeft);
     auto *hint = new QLabel(text(texts::hint), this);
     hint->setWordWrap(true);
     side->addWidget(hint);
 
-    auto *sideWidget = new QWidget(this);
+    // The side scrolls rather than push the window past a small screen or a large scale.
+    auto *sideWidget = new QWidget;
     sideWidget->setLayout(side);
-    sideWidget->setFixedWidth(390);
-    auto *layout = new QHBoxLayout(this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(sideWidget);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_side = scroll;
+    fitSide();
+    auto *content = new QWidget(this);
+    auto *layout = new QHBoxLayout(content);
     layout->addWidget(m_canvas, 1);
-    layout->addWidget(sideWidget);
+    layout->addWidget(scroll);
+    m_outer->addWidget(content);
+    content->show();
+    // A cutter typed digit by digit is carved once, when the typing pauses.
+    auto *recarve = new QTimer(this);
+    recarve->setSingleShot(true);
+    recarve->setInterval(400);
+    connect(recarve, &QTimer::timeout, this, [this] {
+        if (m_canvas->layer() != ProgramCanvas::Layer::Moves || m_canvas->carving())
+            startCarving();
+    });
+    const auto cutterChanged = [this, recarve] {
+        m_angle->setEnabled(m_shape->currentData().toInt() == int(core::CutterShape::Vee));
+        recarve->start();
+    };
+    if (m_toolpath->namedCutter())
+        setCutter(*m_toolpath->namedCutter());
+    else if (m_context.image && m_context.image->cutter)
+        setCutter(*m_context.image->cutter);
+    else
+        setCutter(core::Cutter(core::CutterShape::Flat, 1));
+    connect(m_shape, &QComboBox::currentIndexChanged, this, cutterChanged);
+    connect(m_diameter, &QDoubleSpinBox::valueChanged, this, cutterChanged);
+    connect(m_angle, &QSpinBox::valueChanged, this, cutterChanged);
+    connect(m_layer, &QComboBox::currentIndexChanged, this, [this] {
+        showLayer(static_cast<ProgramCanvas::Layer>(m_layer->currentData().toInt()));
+    });
+
+    if (!m_context.settingsPath.empty()) {
+        const std::optional<std::string> kept =
+                core::readSetting(m_context.settingsPath, "view", "rapid-rate");
+        bool ok = false;
+        const int rate = kept ? QString::fromStdString(*kept).toInt(&ok) : 0;
+        if (ok)
+            m_rapid->setValue(rate);
+    }
+    showTime();
+    connect(m_rapid, &QSpinBox::valueChanged, this, [this](int rate) {
+        showTime();
+        if (m_context.settingsPath.empty())
+            return;
+        // Not kept is no reason to stop the view: the next one asks again.
+        try {
+            core::writeSetting(m_context.settingsPath, "view", "rapid-rate", std::to_string(rate));
+        } catch (const core::InOutError &) {
+        }
+    });
+    connect(exportButton, &QPushButton::clicked, this, [this] { chooseExport(); });
+    showDifference();
     m_canvas->setFocus();
+}
+
+ProgramView::~ProgramView() = default;
+
+void ProgramView::fitSide()
+{
+    // The picture keeps two thirds of a narrow window, the figures scroll in the rest.
+    if (m_side)
+        m_side->setFixedWidth(std::clamp(width() / 3, 300, 410));
+}
+
+void ProgramView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSide();
+}
+
+void ProgramView::setRapidRate(int rate)
+{
+    if (!m_canvas)
+        return;
+    m_rapid->setValue(rate);
+}
+
+void ProgramView::showLayer(ProgramCanvas::Layer layer)
+{
+    if (!m_canvas)
+        return;
+    const int index = m_layer->findData(int(layer));
+    if (index < 0)
+        return;
+    m_layer->setCurrentIndex(index);
+    m_canvas->setLayer(layer);
+    m_legend->update();
+    if (layer != ProgramCanvas::Layer::Moves && !m_canvas->carving() && !m_task)
+        startCarving();
+}
+
+core::Cutter ProgramView::cutter() const
+{
+    if (!m_canvas)
+        return core::Cutter(core::CutterShape::Flat, 1);
+    const auto shape = static_cast<core::CutterShape>(m_shape->currentData().toInt());
+    return core::Cutter(shape, m_diameter->value(), m_angle->value());
+}
+
+void ProgramView::setCutter(const core::Cutter &cutter)
+{
+    if (!m_canvas)
+        return;
+    const QSignalBlocker shapeBlocker(m_shape), diameterBlocker(m_diameter), angleBlocker(m_angle);
+    m_shape->setCurrentIndex(m_shape->findData(int(cutter.shape())));
+    m_diameter->setValue(static_cast<double>(2 * cutter.radius()));
+    const double angle = cutter.shape() == core::CutterShape::Vee
+            ? 2 * std::atan(1 / static_cast<double>(cutter.slope())) * 180 / std::numbers::pi
+            : 90;
+    m_angle->setValue(static_cast<int>(std::lround(angle)));
+    m_angle->setEnabled(cutter.shape() == core::CutterShape::Vee);
+    if (m_canvas->carving() || m_task)
+        startCarving();
+}
+
+void ProgramView::startCarving()
+{
+    // The one carving in hand stops; its thread is waited for, a step of its sweep at most.
+    m_task.reset();
+    m_canvas->setCarving(nullptr);
+    showDifference();
+    m_carvingState->hide();
+    if (!m_toolpath->figures().hasMoves())
+        return;
+    const core::Cutter chosen = cutter();
+    auto made = std::make_shared<std::shared_ptr<const CarvingPicture>>();
+    m_made = made;
+    m_task = std::make_unique<core::BackgroundTask>(
+            [toolpath = m_toolpath, image = m_context.image, chosen, made](
+                    core::BackgroundTask::Control &control) {
+                std::optional<double> pitchX, pitchY;
+                if (image && image->bitmap.width() > 1 && image->bitmap.height() > 1) {
+                    pitchX = image->pitchX();
+                    pitchY = image->pitchY();
+                }
+                const GridShape grid = defaultCarvingGrid(*toolpath, chosen, pitchX, pitchY);
+                std::shared_ptr<const Carving> carving = carve(
+                        *toolpath, chosen, grid,
+                        [&control](double done) { control.progress = done; }, &control.cancel);
+                if (carving && !control.cancel)
+                    *made = std::make_shared<CarvingPicture>(std::move(carving), image);
+            });
+    m_progress->setValue(0);
+    m_progress->show();
+    m_poll->start();
+}
+
+void ProgramView::checkCarving()
+{
+    if (!m_task)
+        return;
+    if (!m_task->finished()) {
+        m_progress->setValue(static_cast<int>(std::lround(m_task->progress() * 1000)));
+        return;
+    }
+    m_poll->stop();
+    m_progress->hide();
+    try {
+        m_task->rethrowError();
+        m_canvas->setCarving(*m_made);
+    } catch (const core::MemoryError &) {
+        m_carvingState->setText(text(texts::carvingTooLarge));
+        m_carvingState->show();
+    } catch (const std::bad_alloc &) {
+        m_carvingState->setText(text(texts::carvingTooLarge));
+        m_carvingState->show();
+    } catch (const std::exception &error) {
+        m_carvingState->setText(text(texts::carvingFailed) + QString::fromUtf8(error.what()));
+        m_carvingState->show();
+    }
+    m_task.reset();
+    m_made.reset();
+    showDifference();
+    m_legend->update();
+}
+
+void ProgramView::showTime()
+{
+    const ProgramFigures &f = m_toolpath->figures();
+    auto *time = findChild<QLabel *>(QStringLiteral("time"));
+    auto *note = findChild<QLabel *>(QStringLiteral("timeNote"));
+    const QString unit = QStringLiteral(" (") + text(texts::timeUnit) + QStringLiteral(")");
+    const int rapid = m_rapid->value();
+    QString noteText;
+    if (!f.hasMoves()) {
+        time->setText(text(texts::noMoves));
+    } else if (rapid > 0) {
+        const std::optional<double> minutes = minutesWithRapids(f, rapid);
+        time->setText(minutes ? durationText(*minutes) + unit : text(texts::timeUnknown));
+        if (minutes)
+            noteText = text(texts::timeNoteRapidStart) + QString::number(rapid)
+                    + text(texts::timeNoteRapidEnd);
+    } else if (f.timeKnown && f.hasFeed) {
+        time->setText(durationText(f.minutes) + unit);
+        noteText = f.feedChanges ? text(texts::timeNoteChanging)
+                                 : text(texts::timeNoteStart) + millimetreText(f.firstFeed)
+                        + text(texts::timeNoteEnd);
+    } else {
+        time->setText(text(texts::timeUnknown));
+    }
+    note->setText(noteText);
+    note->setVisible(!noteText.isEmpty());
+}
+
+void ProgramView::showDifference()
+{
+    auto *deeper = findChild<QLabel *>(QStringLiteral("deeper"));
+    auto *shallower = findChild<QLabel *>(QStringLiteral("shallower"));
+    if (!deeper || !shallower)
+        return;
+    const CarvingPicture *carving = m_canvas->carving();
+    if (!carving || !carving->difference()) {
+        deeper->setText(QStringLiteral("–"));
+        shallower->setText(QStringLiteral("–"));
+        return;
+    }
+    const auto percent = [](double share) {
+        return QString::number(share * 100, 'f', 1) + QStringLiteral(" %");
+    };
+    deeper->setText(percent(carving->difference()->deeperShare()));
+    shallower->setText(percent(carving->difference()->shallowerShare()));
+}
+
+QImage ProgramView::exportedPicture() const
+{
+    if (!m_canvas)
+        return {};
+    const ProgramCanvas::Layer layer = m_canvas->layer();
+    const CarvingPicture *carving = m_canvas->carving();
+    if (layer == ProgramCanvas::Layer::Moves || !carving) {
+        while (!m_picture->levelReady(0))
+            m_picture->drawStep(0);
+        return m_picture->pictureOfLevel(0);
+    }
+    if (layer == ProgramCanvas::Layer::Image && carving->hasImage()) {
+        const QImage &image = carving->overlay(CarvingPicture::Overlay::Image, 0);
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            std::copy_n(reinterpret_cast<const QRgb *>(image.constScanLine(y)), image.width(),
+                    reinterpret_cast<QRgb *>(opaque.scanLine(y)));
+        return opaque;
+    }
+    // A proof large enough to print, small enough to send.
+    const Carving &work = carving->carving();
+    int level = 0;
+    while (level + 1 < work.levels() && std::max(work.columns(level), work.rows(level)) > 4096)
+        ++level;
+    const QRect cells(0, 0, work.columns(level), work.rows(level));
+    const bool difference = layer == ProgramCanvas::Layer::Difference && carving->hasImage();
+    QImage relief = carving->relief(level, cells, difference);
+    if (!difference)
+        return relief;
+    // The difference's pixel over each cell's centre, by hand: Qt's scaling of large images
+    // hands them to threads.
+    const QImage &marks = carving->overlay(CarvingPicture::Overlay::Difference, 0);
+    const QRectF area = carving->overlayArea(0);
+    for (int y = 0; y < relief.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(relief.scanLine(y));
+        const int row = cells.bottom() - y;
+        for (int x = 0; x < relief.width(); ++x) {
+            const QPointF centre = carving->cellArea(level, x, row).center();
+            const int px = static_cast<int>(
+                    std::floor((centre.x() - area.left()) / area.width() * marks.width()));
+            const int py = static_cast<int>(
+                    std::floor((area.bottom() - centre.y()) / area.height() * marks.height()));
+            if (px < 0 || py < 0 || px >= marks.width() || py >= marks.height())
+                continue;
+            const QRgb mark = reinterpret_cast<const QRgb *>(marks.constScanLine(py))[px];
+            if (qAlpha(mark) == 255)
+                out[x] = mark;
+        }
+    }
+    return relief;
+}
+
+bool ProgramView::exportPicture(const QString &path) const
+{
+    return exportedPicture().save(path, "PNG");
+}
+
+void ProgramView::chooseExport()
+{
+    QString path = QFileDialog::getSaveFileName(
+            this, text(texts::exportTitle), QString(), text(texts::exportFilter));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        path += QStringLiteral(".png");
+    if (!exportPicture(path))
+        QMessageBox::warning(this, text(texts::windowTitle), text(texts::exportError) + path);
 }
 
 QLabel *ProgramView::addFigure(
@@ -379,15 +851,79 @@ std::shared_ptr<Toolpath> readListing(const core::Listing &listing)
     return toolpath;
 }
 
-ProgramView *openProgramView(
-        const platform::ListingView &listing, const QString &source, QWidget *owner)
+void placeWindow(QWidget &window, const QWidget *owner)
+{
+    QScreen *screen = owner ? owner->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // What the window manager adds around the window, about.
+    const QSize frame(16, 40);
+    const QSize smallest = window.minimumSizeHint().expandedTo(QSize(480, 360));
+    QRect within = room;
+    if (owner && owner->isVisible()) {
+        const QRect taken = owner->frameGeometry();
+        const QRect free[] = {
+            QRect(QPoint(room.left(), room.top()), QPoint(taken.left() - 1, room.bottom())),
+            QRect(QPoint(taken.right() + 1, room.top()), room.bottomRight()),
+            QRect(room.topLeft(), QPoint(room.right(), taken.top() - 1)),
+            QRect(QPoint(room.left(), taken.bottom() + 1), room.bottomRight()),
+        };
+        long long best = 0;
+        for (const QRect &part : free) {
+            const QRect usable = part.intersected(room);
+            const long long size = static_cast<long long>(usable.width()) * usable.height();
+            if (usable.width() - frame.width() >= smallest.width()
+                    && usable.height() - frame.height() >= smallest.height() && size > best) {
+                best = size;
+                within = usable;
+            }
+        }
+    }
+    const QSize size = QSize(1100, 720).boundedTo(within.size() - frame);
+    window.resize(size);
+    const QSize outer = size + frame;
+    window.move(within.left() + (within.width() - outer.width()) / 2,
+            within.top() + (within.height() - outer.height()) / 2);
+}
+
+ProgramView::ProgramReader listingReader(core::Listing::Snapshot lines)
+{
+    return [lines = std::make_shared<core::Listing::Snapshot>(std::move(lines))](
+                   core::BackgroundTask::Control &control) -> std::shared_ptr<const Toolpath> {
+        requireViewMemory(0, lines->size());
+        auto toolpath = std::make_shared<Toolpath>();
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            if (i % 4096 == 0) {
+                if (control.cancel)
+                    return nullptr;
+                control.progress = static_cast<double>(i) / static_cast<double>(lines->size());
+            }
+            toolpath->addLine(lines->at(i));
+        }
+        return toolpath;
+    };
+}
+
+ProgramView *openProgramView(const platform::ListingView &listing, const QString &source,
+        QWidget *owner, std::shared_ptr<const SourceImage> image)
 {
     if (!listing.listingModel().holdsProgram() || listing.listing().empty())
         return nullptr;
-    auto *view = new ProgramView(readListing(listing.listing()), source, owner);
+    ViewContext context;
+    context.image = std::move(image);
+    context.settingsPath = core::controllerSettingsPath();
+    // A large listing is read beside the window's thread, from the lines it holds now, so
+    // that the double-click returns at once.
+    auto *view = listing.listing().size() <= linesReadAtOnce
+            ? new ProgramView(readListing(listing.listing()), source, owner, std::move(context))
+            : new ProgramView(
+                    listingReader(listing.listing().snapshot()), source, owner, std::move(context));
     view->setWindowFlag(Qt::Window);
     view->setAttribute(Qt::WA_DeleteOnClose);
-    view->resize(1000, 640);
+    placeWindow(*view, owner ? owner->window() : nullptr);
     view->show();
     view->raise();
     view->activateWindow();

@@ -38,6 +38,41 @@ inline constexpr const char *moreUnreadable = "… és további sorok";
 // After the beginning of a line too long to show whole: "… (még 1 048 576 bájt)".
 inline constexpr const char *cutLineStart = "… (még ";
 inline constexpr const char *cutLineEnd = " bájt)";
+inline constexpr const char *reading = "A program beolvasása…";
+inline constexpr const char *programTooLarge = "A program nem fér el a memóriában.";
+inline constexpr const char *noMoves = "nincs mozgás a programban";
+// The time note with a rapid rate: "A gyorsmozgásokat (G00) 5000 mm/perc …".
+inline constexpr const char *timeNoteRapidStart = "A gyorsmozgásokat (G00) ";
+inline constexpr const char *timeNoteRapidEnd =
+        " mm/perc sebességgel, a marást a rá érvényes F előtolással számolja.";
+inline constexpr const char *rapidRate = "Gyorsmozgás";
+inline constexpr const char *rapidAtFeed = "az előtolással";
+inline constexpr const char *rateUnit = " mm/perc";
+
+// The ways the program is shown, and the carving's cutter.
+inline constexpr const char *layer = "Nézet";
+inline constexpr const char *layerMoves = "Pályák";
+inline constexpr const char *layerCarving = "Faragás";
+inline constexpr const char *layerImage = "Kép";
+inline constexpr const char *layerDifference = "Eltérés a képtől";
+inline constexpr const char *cutter = "Marófej";
+inline constexpr const char *flatCutter = "síkmaró";
+inline constexpr const char *ballCutter = "gömbvégű";
+inline constexpr const char *veeCutter = "V-maró";
+inline constexpr const char *diameterUnit = " mm";
+inline constexpr const char *angleUnit = " fok";
+inline constexpr const char *carvingBusy = "A faragás készül…";
+inline constexpr const char *carvingTooLarge = "A faragás nem fér el a memóriában.";
+inline constexpr const char *carvingFailed = "A faragás nem készült el: ";
+inline constexpr const char *deeper = "Mélyebb a kértnél";
+inline constexpr const char *shallower = "Sekélyebb a kértnél";
+inline constexpr const char *deeperLegend = "mélyebb, mint a kép kéri";
+inline constexpr const char *shallowerLegend = "sekélyebb, mint a kép kéri";
+inline constexpr const char *stockTop = "a munkadarab teteje";
+inline constexpr const char *exportPicture = "Kép mentése…";
+inline constexpr const char *exportTitle = "A nézet mentése képként";
+inline constexpr const char *exportFilter = "PNG kép (*.png)";
+inline constexpr const char *exportError = "A kép nem menthető: ";
 inline constexpr const char *hint = "Görgő: nagyítás · húzás: mozgatás · F vagy Home: teljes nézet";
 
 // Why a line could not be read.
