@@ -197,6 +197,12 @@ std::size_t ToolpathPicture::drawOn(Level &level, std::size_t work) const
             level.weights[cell] = weight;
         } else {
             std::uint16_t &held = level.weights[cell];
+            // A cut of the class already shown leaves its mean as it is (the common case of
+            // a raster's rows), so it costs no division.
+            if (colourClass == shown) {
+                held = static_cast<std::uint16_t>(std::min(held + weight, 65535));
+                return;
+            }
             const double mean =
                     shown + (static_cast<double>(colourClass) - shown) * weight / (held + weight);
             next = static_cast<std::uint8_t>(std::lround(mean));
