@@ -10,6 +10,34 @@ namespace view {
 
 namespace {
 
+// The cutter's surface as the model sweeps it, in double precision: its height above the tip
+// at a distance from the axis, within the radius.
+struct CutterSurface
+{
+    explicit CutterSurface(const core::Cutter &cutter)
+        : shape(cutter.shape()), radius(static_cast<double>(cutter.radius())),
+          slope(static_cast<double>(cutter.slope()))
+    {
+    }
+
+    double height(double distance) const
+    {
+        switch (shape) {
+        case core::CutterShape::Flat:
+            return 0;
+        case core::CutterShape::Ball:
+            return radius - std::sqrt(std::max(radius * radius - distance * distance, 0.0));
+        case core::CutterShape::Vee:
+            return distance * slope;
+        }
+        return 0;
+    }
+
+    core::CutterShape shape;
+    double radius;
+    double slope;
+};
+
 // The lowest point of the cutting surface above a point of the plane while the cutter's tip
 // goes along a straight move. Relative to the move's start the point lies at (ux, uy), the
 // move goes (vx, vy, dz). Infinity when the cutter never reaches the point.
@@ -23,23 +51,19 @@ namespace {
 class LowestSurface
 {
 public:
-    explicit LowestSurface(const core::Cutter &cutter)
-        : m_shape(cutter.shape()), m_radius(static_cast<double>(cutter.radius())),
-          m_slope(static_cast<double>(cutter.slope()))
-    {
-    }
+    explicit LowestSurface(const core::Cutter &cutter) : m_cutter(cutter) { }
 
-    double radius() const { return m_radius; }
+    double radius() const { return m_cutter.radius; }
 
     double over(double ux, double uy, double vx, double vy, double z0, double dz) const
     {
-        const double r2 = m_radius * m_radius;
+        const double r2 = m_cutter.radius * m_cutter.radius;
         const double c = vx * vx + vy * vy;
         const double u2 = ux * ux + uy * uy;
         if (c <= 1e-24) { // straight up or down: the lower end is the lowest
             if (u2 > r2)
                 return infinity;
-            return z0 + std::min(dz, 0.0) + profile(std::sqrt(u2));
+            return z0 + std::min(dz, 0.0) + m_cutter.height(std::sqrt(u2));
         }
         const double l0 = (ux * vx + uy * vy) / c;
         const double h2 = std::max(u2 - l0 * l0 * c, 0.0);
@@ -52,7 +76,7 @@ public:
         if (first > last)
             return infinity;
         double l = 0;
-        switch (m_shape) {
+        switch (m_cutter.shape) {
         case core::CutterShape::Flat:
             l = dz > 0 ? first : last;
             break;
@@ -63,7 +87,8 @@ public:
             break;
         }
         case core::CutterShape::Vee: {
-            const double s = m_slope > 0 ? -dz / (m_slope * rootC) : (dz > 0 ? -2.0 : 2.0);
+            const double s =
+                    m_cutter.slope > 0 ? -dz / (m_cutter.slope * rootC) : (dz > 0 ? -2.0 : 2.0);
             if (s >= 1)
                 l = last; // going down faster than the cone widens
             else if (s <= -1)
@@ -75,28 +100,13 @@ public:
         }
         l = std::clamp(l, first, last);
         const double offset = l - l0;
-        return z0 + l * dz + profile(std::sqrt(h2 + c * offset * offset));
+        return z0 + l * dz + m_cutter.height(std::sqrt(h2 + c * offset * offset));
     }
 
 private:
     static constexpr double infinity = std::numeric_limits<double>::infinity();
 
-    double profile(double distance) const
-    {
-        switch (m_shape) {
-        case core::CutterShape::Flat:
-            return 0;
-        case core::CutterShape::Ball:
-            return m_radius - std::sqrt(std::max(m_radius * m_radius - distance * distance, 0.0));
-        case core::CutterShape::Vee:
-            return distance * m_slope;
-        }
-        return 0;
-    }
-
-    core::CutterShape m_shape;
-    double m_radius;
-    double m_slope;
+    CutterSurface m_cutter;
 };
 
 // A move that keeps to one axis of the plane, as nearly all of a raster's do (a row's along X, a
@@ -109,9 +119,7 @@ class AxisSweep
 public:
     // length: the move along its axis (signed, not 0); z0 and dz: its start and rise.
     AxisSweep(const core::Cutter &cutter, double length, double z0, double dz)
-        : m_shape(cutter.shape()), m_radius(static_cast<double>(cutter.radius())),
-          m_slope(static_cast<double>(cutter.slope())), m_length(length),
-          m_absLength(std::fabs(length)), m_z0(z0), m_dz(dz)
+        : m_cutter(cutter), m_length(length), m_absLength(std::fabs(length)), m_z0(z0), m_dz(dz)
     {
     }
 
@@ -121,7 +129,7 @@ public:
     void lowerLine(float *cells, std::ptrdiff_t stride, double along, double step, int count,
             double h, double cuttingReach) const
     {
-        const double r2 = m_radius * m_radius;
+        const double r2 = m_cutter.radius * m_cutter.radius;
         const double h2 = h * h;
         if (h > cuttingReach || count <= 0)
             return;
@@ -141,7 +149,7 @@ public:
         double surfaceThere = 0;
         bool stationary = false;
         bool atStart = false; // else at the end, where there is no stationary point
-        switch (m_shape) {
+        switch (m_cutter.shape) {
         case core::CutterShape::Flat:
             atStart = m_dz > 0;
             break;
@@ -149,17 +157,17 @@ public:
             const double s = -m_dz / m_absLength;
             const double t = s * rho / std::sqrt(1 + s * s);
             shift = t / m_absLength;
-            surfaceThere = m_radius - std::sqrt(std::max(r2 - h2 - t * t, 0.0));
+            surfaceThere = m_cutter.radius - std::sqrt(std::max(r2 - h2 - t * t, 0.0));
             stationary = true;
             break;
         }
         case core::CutterShape::Vee: {
-            const double s =
-                    m_slope > 0 ? -m_dz / (m_slope * m_absLength) : (m_dz > 0 ? -2.0 : 2.0);
+            const double s = m_cutter.slope > 0 ? -m_dz / (m_cutter.slope * m_absLength)
+                                                : (m_dz > 0 ? -2.0 : 2.0);
             if (s > -1 && s < 1) {
                 const double t = s * h / std::sqrt(1 - s * s);
                 shift = t / m_absLength;
-                surfaceThere = m_slope * std::sqrt(h2 + t * t);
+                surfaceThere = m_cutter.slope * std::sqrt(h2 + t * t);
                 stationary = true;
             } else {
                 atStart = s <= -1;
@@ -180,7 +188,7 @@ public:
             } else {
                 l = std::clamp(l, from, to);
                 const double offset = (l - closest) * m_length;
-                z = m_z0 + l * m_dz + profile(std::sqrt(h2 + offset * offset));
+                z = m_z0 + l * m_dz + m_cutter.height(std::sqrt(h2 + offset * offset));
             }
             float &cell = cells[i * stride];
             if (z < cell)
@@ -189,22 +197,7 @@ public:
     }
 
 private:
-    double profile(double distance) const
-    {
-        switch (m_shape) {
-        case core::CutterShape::Flat:
-            return 0;
-        case core::CutterShape::Ball:
-            return m_radius - std::sqrt(std::max(m_radius * m_radius - distance * distance, 0.0));
-        case core::CutterShape::Vee:
-            return distance * m_slope;
-        }
-        return 0;
-    }
-
-    core::CutterShape m_shape;
-    double m_radius;
-    double m_slope;
+    CutterSurface m_cutter;
     double m_length;
     double m_absLength;
     double m_z0;
