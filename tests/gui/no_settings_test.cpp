@@ -4,12 +4,10 @@
 
 #include "app/application_setup.h"
 #include "platform/qt_dialogs.h"
-#include "support/scratch_folder.h"
+#include "support/empty_home.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,17 +24,7 @@ namespace {
 std::string g_home;
 std::string g_config;
 
-// Every file and folder below folder.
-QStringList contents(const std::string &folder)
-{
-    QStringList found;
-    QDirIterator it(QString::fromStdString(folder),
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next();
-    return found;
-}
+using testing_support::contents;
 
 // Closes the modal dialog that is running once the loop has shown it.
 void cancelWhenShown()
@@ -83,14 +71,9 @@ TEST(ApplicationSetup, qtTextsAreHungarianAndTheProgramsTextsStay)
 
 int main(int argc, char *argv[])
 {
-    const testing_support::ScratchFolder home;
-    const testing_support::ScratchFolder config;
-    g_home = home.path();
-    g_config = config.path();
-    setenv("HOME", g_home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
-    setenv("XDG_CACHE_HOME", g_config.c_str(), 1);
-    setenv("XDG_DATA_HOME", g_config.c_str(), 1);
+    const testing_support::EmptyHome home;
+    g_home = home.home();
+    g_config = home.config();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

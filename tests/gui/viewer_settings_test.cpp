@@ -4,12 +4,11 @@
 
 #include "bmpview/startup.h"
 #include "bmpview/viewer_window.h"
+#include "support/empty_home.h"
 #include "support/scratch_folder.h"
 #include "view/qt/program_view.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QTimer>
@@ -24,16 +23,7 @@ namespace {
 std::string g_home;
 std::string g_config;
 
-QStringList contents(const std::string &folder)
-{
-    QStringList found;
-    QDirIterator it(QString::fromStdString(folder),
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next();
-    return found;
-}
+using testing_support::contents;
 
 TEST(ViewerSetup, theOpenDialogIsHungarianAndNoFileIsWritten)
 {
@@ -70,14 +60,9 @@ TEST(ViewerSetup, theOpenDialogIsHungarianAndNoFileIsWritten)
 
 int main(int argc, char *argv[])
 {
-    const testing_support::ScratchFolder home;
-    const testing_support::ScratchFolder config;
-    g_home = home.path();
-    g_config = config.path();
-    setenv("HOME", g_home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
-    setenv("XDG_CACHE_HOME", g_config.c_str(), 1);
-    setenv("XDG_DATA_HOME", g_config.c_str(), 1);
+    const testing_support::EmptyHome home;
+    g_home = home.home();
+    g_config = home.config();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
