@@ -32,6 +32,22 @@ std::uint64_t fileBytes(const std::string &path)
     return error ? 0 : size;
 }
 
+// The figures of one conversion that wrote output under root, which is then removed.
+Outcome conversionOutcome(double seconds, long long peak, long long bitmapBytes,
+        const std::string &output, const std::filesystem::path &root, const std::string &failure)
+{
+    const std::uint64_t programBytes = fileBytes(output);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    Outcome outcome;
+    outcome.seconds = seconds;
+    outcome.note = "conversion peak " + mebibytes(peak) + " = bitmap + "
+            + mebibytes(peak - bitmapBytes) + ", program "
+            + mebibytes(static_cast<long long>(programBytes))
+            + (failure.empty() ? "" : ", FAILED: " + failure);
+    return outcome;
+}
+
 } // namespace
 
 Outcome streamedConversion(const batch::Program &program, const core::Bitmap &image, bool inMemory,
@@ -62,18 +78,7 @@ Outcome streamedConversion(const batch::Program &program, const core::Bitmap &im
                 != 0)
             failure = messages.str();
     }
-    const double seconds = now() - begin;
-    const long long peak = peakSince(start);
-    const std::uint64_t programBytes = fileBytes(output);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    Outcome outcome;
-    outcome.seconds = seconds;
-    outcome.note = "conversion peak " + mebibytes(peak) + " = bitmap + "
-            + mebibytes(peak - bitmapBytes) + ", program "
-            + mebibytes(static_cast<long long>(programBytes))
-            + (failure.empty() ? "" : ", FAILED: " + failure);
-    return outcome;
+    return conversionOutcome(now() - begin, peakSince(start), bitmapBytes, output, root, failure);
 }
 
 Outcome streamedForGrbl(
@@ -94,18 +99,8 @@ Outcome streamedForGrbl(
     const double begin = now();
     const int status = batch::runJobs(
             program, { { input, output, {} } }, options, app::prepareConversionState, messages);
-    const double seconds = now() - begin;
-    const long long peak = peakSince(start);
-    const std::uint64_t programBytes = fileBytes(output);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    Outcome outcome;
-    outcome.seconds = seconds;
-    outcome.note = "conversion peak " + mebibytes(peak) + " = bitmap + "
-            + mebibytes(peak - bitmapBytes) + ", program "
-            + mebibytes(static_cast<long long>(programBytes))
-            + (status == 0 ? "" : ", FAILED: " + messages.str());
-    return outcome;
+    return conversionOutcome(now() - begin, peakSince(start), bitmapBytes, output, root,
+            status == 0 ? std::string() : messages.str());
 }
 
 Outcome streamedBatch(const batch::Program &program, const core::Bitmap &image, int count,
