@@ -10,17 +10,25 @@
 
 namespace bench {
 
+std::vector<std::string> writeImages(
+        const std::string &folder, const core::Bitmap &image, int count)
+{
+    std::vector<std::string> inputs;
+    for (int i = 0; i < count; ++i) {
+        const std::string input =
+                (std::filesystem::path(folder) / ("image" + std::to_string(i) + ".bmp")).string();
+        testing_support::writeBmpFile(input, image);
+        inputs.push_back(input);
+    }
+    return inputs;
+}
+
 Outcome batchConversion(const batch::Program &program, const core::Bitmap &image, int count,
         unsigned jobs, const std::string &folder)
 {
     const std::filesystem::path root(folder);
     std::filesystem::create_directories(root / "out");
-    std::vector<std::string> inputs;
-    for (int i = 0; i < count; ++i) {
-        const std::string input = (root / ("image" + std::to_string(i) + ".bmp")).string();
-        testing_support::writeBmpFile(input, image);
-        inputs.push_back(input);
-    }
+    const std::vector<std::string> inputs = writeImages(folder, image, count);
     batch::RunOptions options;
     options.jobs = jobs;
     options.force = true;

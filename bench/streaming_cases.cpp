@@ -1,5 +1,7 @@
 #include "streaming_cases.h"
 
+#include "batch_cases.h"
+
 #include "app/conversion_state.h"
 #include "batch/runner.h"
 #include "core/controllers.h"
@@ -108,12 +110,7 @@ Outcome streamedBatch(const batch::Program &program, const core::Bitmap &image, 
 {
     const std::filesystem::path root(folder);
     std::filesystem::create_directories(root / "out");
-    std::vector<std::string> inputs;
-    for (int i = 0; i < count; ++i) {
-        const std::string input = (root / ("image" + std::to_string(i) + ".bmp")).string();
-        testing_support::writeBmpFile(input, image);
-        inputs.push_back(input);
-    }
+    const std::vector<std::string> inputs = writeImages(folder, image, count);
     const long long bitmapBytes = static_cast<long long>(image.width()) * image.height() * 4;
     batch::RunOptions options;
     options.jobs = jobs;

@@ -17,10 +17,28 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 namespace bench {
+
+namespace {
+
+// The offscreen application a view case runs in, once the program it opens is there: a file
+// that cannot be read would end in a box that waits for a click.
+std::unique_ptr<QApplication> viewerApplication(const std::string &path)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = { name, nullptr };
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        throw std::runtime_error("no program at " + path + " (run its write case first)");
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+} // namespace
 
 Outcome writeRasterProgram(core::Bitmap bitmap, const std::string &path)
 {
@@ -56,14 +74,7 @@ Outcome writeZigzagProgram(long long lines, const std::string &path)
 
 Outcome viewProgram(const std::string &path)
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = { name, nullptr };
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    // A file that cannot be read would end in a box that waits for a click.
-    if (!QFileInfo(QString::fromStdString(path)).isFile())
-        throw std::runtime_error("no program at " + path + " (run its write case first)");
+    const std::unique_ptr<QApplication> application = viewerApplication(path);
     const long long before = residentBytes();
 
     const double start = now();
@@ -130,13 +141,7 @@ Outcome viewProgram(const std::string &path)
 
 Outcome carveProgram(const std::string &path)
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = { name, nullptr };
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    if (!QFileInfo(QString::fromStdString(path)).isFile())
-        throw std::runtime_error("no program at " + path + " (run its write case first)");
+    const std::unique_ptr<QApplication> application = viewerApplication(path);
     bmpview::ViewerWindow window;
     window.resize(1000, 640);
     if (!window.openFile(QString::fromStdString(path)))
