@@ -1,5 +1,6 @@
 #include "program_comments.h"
 
+#include "core/fields.h"
 #include "core/number_text.h"
 
 #include <array>
@@ -103,6 +104,9 @@ std::optional<long double> leadingNumber(std::string_view &text)
     return value;
 }
 
+// The comment block's key of the cutter, which the view reads back.
+constexpr std::string_view cutterKey = "Marofej";
+
 bool skip(std::string_view &text, std::string_view word)
 {
     if (!text.starts_with(word))
@@ -117,18 +121,14 @@ std::optional<core::Cutter> cutterOfComment(std::string_view line)
 {
     // "(Marofej: " SHAPE " " DIAMETER " mm" [" " ANGLE " fok"] ")", the shape as the window's
     // item in comment text.
-    if (!skip(line, "(Marofej: ") || !line.ends_with(')'))
+    if (!skip(line, "(") || !skip(line, cutterKey) || !skip(line, ": ") || !line.ends_with(')'))
         return std::nullopt;
     line.remove_suffix(1);
-    static constexpr std::pair<std::string_view, core::CutterShape> shapes[] = {
-        { "sikmaro ", core::CutterShape::Flat },
-        { "gombvegu ", core::CutterShape::Ball },
-        { "V-maro ", core::CutterShape::Vee },
-    };
+    // The window's items are in the order of the shapes.
     std::optional<core::CutterShape> shape;
-    for (const auto &[word, named] : shapes)
-        if (!shape && skip(line, word))
-            shape = named;
+    for (std::size_t i = 0; i < core::cutterItems.size() && !shape; ++i)
+        if (skip(line, commentText(core::cutterItems[i]) + " "))
+            shape = static_cast<core::CutterShape>(i);
     const std::optional<long double> diameter = shape ? leadingNumber(line) : std::nullopt;
     if (!diameter || !skip(line, " mm"))
         return std::nullopt;
@@ -181,7 +181,7 @@ std::vector<std::string> commentBlock(
         lines.push_back(comment("Munkadarab",
                 figureText(*d.workWidth) + " x " + figureText(*d.workHeight) + " mm"));
     if (d.cutterDiameter)
-        lines.push_back(comment("Marofej",
+        lines.push_back(comment(cutterKey,
                 d.cutterShape + " " + figureText(*d.cutterDiameter) + " mm"
                         + (d.pointAngle ? " " + figureText(*d.pointAngle) + " fok" : "")));
     if (d.depth || measure.hasCut)
