@@ -119,9 +119,14 @@ bool ViewerWindow::openFile(const QString &path)
                 bytes = file.readAll();
             if (!file.isOpen() || file.error() != QFileDevice::NoError)
                 throw core::ReadError((text(texts::readError) + path).toStdString());
+            // A view closed meanwhile waits for no more of the file's text.
+            if (control.cancel)
+                return nullptr;
             const std::string_view programText(
                     bytes.constData(), static_cast<std::size_t>(bytes.size()));
             view::requireViewMemory(0, view::countLines(programText));
+            if (control.cancel)
+                return nullptr;
             std::optional<view::Toolpath> toolpath =
                     view::readProgramText(programText, [&control](double done) {
                         control.progress = done;

@@ -98,7 +98,7 @@ std::size_t Toolpath::memoryBytes() const
 
 namespace {
 
-// Calls line(text) for every line of text, its end left out.
+// Calls line(text) for every line of text, its end left out, until line gives false.
 template <typename Line> void forEachLine(std::string_view text, Line &&line)
 {
     std::size_t begin = 0;
@@ -106,7 +106,8 @@ template <typename Line> void forEachLine(std::string_view text, Line &&line)
         std::size_t end = begin;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r')
             ++end;
-        line(text.substr(begin, end - begin));
+        if (!line(text.substr(begin, end - begin)))
+            return;
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size()
                 && text[end + 1] == '\n')
             ++end;
@@ -119,7 +120,10 @@ template <typename Line> void forEachLine(std::string_view text, Line &&line)
 Toolpath readProgramText(std::string_view text)
 {
     Toolpath toolpath;
-    forEachLine(text, [&toolpath](std::string_view line) { toolpath.addLine(line); });
+    forEachLine(text, [&toolpath](std::string_view line) {
+        toolpath.addLine(line);
+        return true;
+    });
     return toolpath;
 }
 
@@ -130,16 +134,15 @@ std::optional<Toolpath> readProgramText(
     std::size_t lines = 0;
     bool stopped = false;
     forEachLine(text, [&](std::string_view line) {
-        if (stopped)
-            return;
         // A look every few thousand lines costs nothing beside reading them.
         if (++lines % 4096 == 0
                 && !goOn(static_cast<double>(line.data() - text.data())
                         / static_cast<double>(text.size()))) {
             stopped = true;
-            return;
+            return false;
         }
         toolpath.addLine(line);
+        return true;
     });
     if (stopped)
         return std::nullopt;
@@ -149,7 +152,10 @@ std::optional<Toolpath> readProgramText(
 std::size_t countLines(std::string_view text)
 {
     std::size_t lines = 0;
-    forEachLine(text, [&lines](std::string_view) { ++lines; });
+    forEachLine(text, [&lines](std::string_view) {
+        ++lines;
+        return true;
+    });
     return lines;
 }
 
