@@ -537,7 +537,7 @@ void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
     recarve->setSingleShot(true);
     recarve->setInterval(400);
     connect(recarve, &QTimer::timeout, this, [this] {
-        if (m_canvas->layer() != ProgramCanvas::Layer::Moves || m_canvas->carving())
+        if (m_canvas->layer() != ProgramCanvas::Layer::Moves || m_canvas->carving() || m_task)
             startCarving();
     });
     const auto cutterChanged = [this, recarve] {
@@ -566,22 +566,36 @@ void ProgramView::build(std::shared_ptr<const Toolpath> toolpath)
             m_rapid->setValue(rate);
     }
     showTime();
-    connect(m_rapid, &QSpinBox::valueChanged, this, [this](int rate) {
+    // A rate typed digit by digit or stepped through is written once, when the changes pause.
+    m_rapidKeeper = new QTimer(this);
+    m_rapidKeeper->setSingleShot(true);
+    m_rapidKeeper->setInterval(400);
+    connect(m_rapidKeeper, &QTimer::timeout, this, [this] { keepRapidRate(); });
+    connect(m_rapid, &QSpinBox::valueChanged, this, [this] {
         showTime();
-        if (m_context.settingsPath.empty())
-            return;
-        // Not kept is no reason to stop the view: the next one asks again.
-        try {
-            core::writeSetting(m_context.settingsPath, "view", "rapid-rate", std::to_string(rate));
-        } catch (const core::InOutError &) {
-        }
+        if (!m_context.settingsPath.empty())
+            m_rapidKeeper->start();
     });
     connect(exportButton, &QPushButton::clicked, this, [this] { chooseExport(); });
     showDifference();
     m_canvas->setFocus();
 }
 
-ProgramView::~ProgramView() = default;
+ProgramView::~ProgramView()
+{
+    if (m_rapidKeeper && m_rapidKeeper->isActive())
+        keepRapidRate();
+}
+
+void ProgramView::keepRapidRate()
+{
+    // Not kept is no reason to stop the view: the next one asks again.
+    try {
+        core::writeSetting(
+                m_context.settingsPath, "view", "rapid-rate", std::to_string(m_rapid->value()));
+    } catch (const core::InOutError &) {
+    }
+}
 
 void ProgramView::fitSide()
 {

@@ -106,6 +106,8 @@ private:
     void startCarving();
     void checkCarving();
     void showTime();
+    // Keeps the rapid rate on view in the per-user settings file.
+    void keepRapidRate();
     void showDifference();
     void chooseExport();
 
@@ -124,6 +126,7 @@ private:
     QDoubleSpinBox *m_diameter = nullptr;
     QSpinBox *m_angle = nullptr;
     QSpinBox *m_rapid = nullptr;
+    QTimer *m_rapidKeeper = nullptr; // running while a changed rate waits to be kept
     QProgressBar *m_progress = nullptr;
     QLabel *m_carvingState = nullptr;
     QWidget *m_legend = nullptr;
