@@ -114,6 +114,25 @@ void replaceSettings(const std::string &path, const std::string &text)
     replaceFile(target, text);
 }
 
+// Calls setting(key, value) for every setting of the sections named section, in the file's
+// order, until it gives false.
+template <typename Setting>
+void forEachSetting(const std::string &path, std::string_view section, Setting &&setting)
+{
+    bool inSection = false;
+    for (const std::string &line : linesOf(path)) {
+        if (const std::optional<std::string_view> name = sectionOf(line)) {
+            inSection = *name == section;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inSection && equals != std::string::npos
+                && !setting(trimmed(std::string_view(line).substr(0, equals)),
+                        trimmed(std::string_view(line).substr(equals + 1))))
+            return;
+    }
+}
+
 } // namespace
 
 std::string controllerSettingsPath()
@@ -136,21 +155,12 @@ ControllerSettings readControllerSettings(const std::string &path, Controller co
     ControllerSettings settings = defaultSettings(controller);
     if (path.empty())
         return settings;
-    const std::string_view wanted = controllerRow(controller).key;
-    bool inSection = false;
-    for (const std::string &line : linesOf(path)) {
-        if (const std::optional<std::string_view> section = sectionOf(line)) {
-            inSection = *section == wanted;
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (!inSection || equals == std::string::npos)
-            continue;
-        const std::optional<Setting> setting =
-                settingNamed(trimmed(std::string_view(line).substr(0, equals)));
-        if (setting)
-            setSetting(settings, *setting, trimmed(std::string_view(line).substr(equals + 1)));
-    }
+    forEachSetting(path, controllerRow(controller).key,
+            [&settings](std::string_view key, std::string_view value) {
+                if (const std::optional<Setting> setting = settingNamed(key))
+                    setSetting(settings, *setting, value);
+                return true;
+            });
     return settings;
 }
 
@@ -191,18 +201,13 @@ std::optional<std::string> readSetting(
 {
     if (path.empty())
         return std::nullopt;
-    bool inSection = false;
-    for (const std::string &line : linesOf(path)) {
-        if (const std::optional<std::string_view> name = sectionOf(line)) {
-            inSection = *name == section;
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (inSection && equals != std::string::npos
-                && trimmed(std::string_view(line).substr(0, equals)) == key)
-            return std::string(trimmed(std::string_view(line).substr(equals + 1)));
-    }
-    return std::nullopt;
+    std::optional<std::string> found;
+    forEachSetting(path, section, [&](std::string_view named, std::string_view value) {
+        if (named == key)
+            found = std::string(value);
+        return !found;
+    });
+    return found;
 }
 
 void writeSetting(const std::string &path, std::string_view section, std::string_view key,
