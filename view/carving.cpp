@@ -300,6 +300,7 @@ std::unique_ptr<Carving> carve(const Toolpath &toolpath, const core::Cutter &cut
         std::size_t first, end;
     };
     const double radius = static_cast<double>(cutter.radius()) + grid.cellHeight;
+    static constexpr std::size_t sweptTogether = 4096;
     std::vector<std::vector<Span>> bands;
     std::size_t total = 0;
     for (int firstRow = 0; firstRow < grid.rows; firstRow += static_cast<int>(rowsPerBand)) {
@@ -312,12 +313,15 @@ std::unique_ptr<Carving> carve(const Toolpath &toolpath, const core::Cutter &cut
                 continue;
             const std::size_t first = run * runLength;
             const std::size_t end = std::min(points.size(), first + runLength);
-            if (!spans.empty() && spans.back().end == first)
+            // A short gap is swept with its span: its moves reach no cell of the band, and a
+            // sweep of its own would start the threads again for a few moves.
+            if (!spans.empty() && first - spans.back().end < sweptTogether)
                 spans.back().end = end;
             else
                 spans.push_back({ first, end });
-            total += end - first;
         }
+        for (const Span &span : spans)
+            total += span.end - span.first;
         bands.push_back(std::move(spans));
     }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -35,31 +36,57 @@ view::Toolpath grooveAndPlunge()
 const Cutter cutters[] = { Cutter(CutterShape::Flat, 2), Cutter(CutterShape::Ball, 2),
     Cutter(CutterShape::Vee, 2, 90) };
 
+// Two passes of rows over 6 × 6 mm, 0.1 mm apart, 30 moves a row at changing depths, off the
+// grid's cells so that no cell lies exactly at the cutter's radius: the moves of a band of rows
+// come back after others that never reach it, near and far apart.
+view::Toolpath twoPassRaster()
+{
+    view::Toolpath toolpath;
+    toolpath.addLine("F100");
+    for (int pass = 0; pass < 2; ++pass)
+        for (int row = 0; row <= 60; ++row)
+            for (int step = 0; step <= 30; ++step) {
+                char line[64];
+                std::snprintf(line, sizeof line, "G01 X%.3f Y%.3f Z%.2f", 0.013 + step * 0.2,
+                        0.037 + row * 0.1, -0.1 * (pass + 1) - 0.01 * ((row + step) % 7));
+                toolpath.addLine(line);
+            }
+    return toolpath;
+}
+
+double deepestOf(const view::Toolpath &toolpath)
+{
+    double deepest = 0;
+    for (const view::ToolPoint &point : toolpath.points())
+        deepest = std::max(deepest, -static_cast<double>(point.z));
+    return deepest;
+}
+
 // Taken band by band, in bands of a few rows, the carving holds the depths one model of the
 // whole grid gives, to the step of its 16 bits.
 TEST(Carving, bandByBandAsTheModelOfTheWholeGrid)
 {
-    const view::Toolpath toolpath = grooveAndPlunge();
-    for (const Cutter &cutter : cutters) {
-        SCOPED_TRACE(static_cast<int>(cutter.shape()));
-        const GridShape grid = view::carvingGrid(toolpath, cutter, 0.05, 0.05, 1 << 20);
-        view::MaterialModel whole(grid, cutter);
-        whole.sweep(toolpath.points());
-        for (const std::size_t band : { std::size_t(1) << 20, std::size_t(grid.columns) * 7 }) {
-            SCOPED_TRACE(band);
-            const std::unique_ptr<Carving> carving =
-                    view::carve(toolpath, cutter, grid, {}, nullptr, band);
-            ASSERT_TRUE(carving);
-            EXPECT_DOUBLE_EQ(carving->deepest(), 0.5);
-            double worst = 0;
-            for (int r = 0; r < grid.rows; ++r)
-                for (int c = 0; c < grid.columns; ++c)
-                    worst = std::max(worst,
-                            std::fabs(carving->depth(0, c, r)
-                                    + static_cast<double>(whole.height(c, r))));
-            EXPECT_LE(worst, 0.5 / Carving::depthSteps);
+    for (const view::Toolpath &toolpath : { grooveAndPlunge(), twoPassRaster() })
+        for (const Cutter &cutter : cutters) {
+            SCOPED_TRACE(static_cast<int>(cutter.shape()));
+            const GridShape grid = view::carvingGrid(toolpath, cutter, 0.05, 0.05, 1 << 20);
+            view::MaterialModel whole(grid, cutter);
+            whole.sweep(toolpath.points());
+            for (const std::size_t band : { std::size_t(1) << 20, std::size_t(grid.columns) * 7 }) {
+                SCOPED_TRACE(band);
+                const std::unique_ptr<Carving> carving =
+                        view::carve(toolpath, cutter, grid, {}, nullptr, band);
+                ASSERT_TRUE(carving);
+                EXPECT_DOUBLE_EQ(carving->deepest(), deepestOf(toolpath));
+                double worst = 0;
+                for (int r = 0; r < grid.rows; ++r)
+                    for (int c = 0; c < grid.columns; ++c)
+                        worst = std::max(worst,
+                                std::fabs(carving->depth(0, c, r)
+                                        + static_cast<double>(whole.height(c, r))));
+                EXPECT_LE(worst, deepestOf(toolpath) / Carving::depthSteps);
+            }
         }
-    }
 }
 
 // What the groove and the plunge leave, each cutter's shape: the full depth on the path, the
