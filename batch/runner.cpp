@@ -226,10 +226,18 @@ void convertThroughScratch(const Program &program, const Job &job, const RunOpti
         Session &session, Slot &slot)
 {
     const bool toStandardOutput = job.output == standardOutputName;
-    // Beside the program's file, on the disk that is to hold it anyway.
+    // Beside the program's file, on the disk that is to hold it anyway: where its links lead.
+    // A target that cannot be followed is said by the save, after the program's own errors.
+    std::string target = job.output;
+    if (!toStandardOutput) {
+        try {
+            target = core::resolvedTarget(job.output);
+        } catch (const std::exception &) {
+        }
+    }
     const std::unique_ptr<core::ScratchProgram> scratch = toStandardOutput
             ? std::make_unique<core::ScratchProgram>()
-            : std::make_unique<core::ScratchProgram>(core::folderOf(job.output));
+            : std::make_unique<core::ScratchProgram>(core::folderOf(target));
     ConversionResult result =
             convertImage(program, session, job.input, options.fields, &slot, scratch.get());
     if (!result.converted)
