@@ -269,7 +269,8 @@ std::uint64_t CutterRaster::wordTableBytes() const
             deepest = std::max(deepest, depth);
     if (m_stepDown)
         deepest = std::max(deepest, static_cast<double>(*m_stepDown));
-    const double micrometres = std::min(deepest * 1000.0 + 2.0, 65537.0);
+    const double micrometres =
+            std::min(deepest * 1000.0 + 2.0, static_cast<double>(mostWordTableWords));
     return static_cast<std::uint64_t>(micrometres) * sizeof(std::string);
 }
 

@@ -98,6 +98,8 @@ public:
     // At most the bytes of the depth words it makes by micrometres (RasterWords), one for each
     // micrometre down to its deepest depth.
     std::uint64_t wordTableBytes() const;
+    // The most wordTableBytes gives: a word for every micrometre down to 65.536 mm and one more.
+    static constexpr std::uint64_t mostWordTableWords = 65537;
 
 private:
     struct WalkPlan

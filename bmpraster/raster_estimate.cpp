@@ -587,7 +587,7 @@ std::uint64_t streamingPassBytes(const core::FormPort &form, int width, int heig
         return withAllocator(words);
     // The table of depth words at its largest (CutterRaster::wordTableBytes), whatever the
     // depths turn out to be.
-    constexpr std::uint64_t depthWords = 65537 * sizeof(std::string);
+    constexpr std::uint64_t depthWords = CutterRaster::mostWordTableWords * sizeof(std::string);
     const std::uint64_t pixels =
             static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     return CutterRaster::workBytes(pixels, texts) + withAllocator(words + depthWords);

@@ -207,10 +207,10 @@ std::uint64_t walkPassBytes(int width, int height)
             static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     const std::uint64_t lines =
             static_cast<std::uint64_t>(width) + static_cast<std::uint64_t>(height);
-    constexpr std::uint64_t widestVisit = 4 + 4; // bytesPerVisit with more colours than a palette
     // A count, a machine position and its word for every column and row.
     constexpr std::uint64_t perLine = sizeof(std::uint32_t) + sizeof(double) + sizeof(std::string);
-    return ForegroundIndex::bytesFor(width, height) + (pixels + 1) * widestVisit + lines * perLine;
+    return ForegroundIndex::bytesFor(width, height) + (pixels + 1) * widestVisitBytes
+            + lines * perLine;
 }
 
 } // namespace bmptrace

@@ -52,9 +52,11 @@ std::uint64_t estimateWalkBytes(const core::FormPort &form, const core::CoreStat
 // place in the bitmap) and the colour it had, as one byte of a palette when there are at most
 // paletteColours colours to record (a greyscale image has at most 256), else whole.
 constexpr std::uint32_t paletteColours = 256; // ColourPalette::capacity
+constexpr std::uint64_t paletteVisitBytes = 4 + 1;
+constexpr std::uint64_t widestVisitBytes = 4 + 4; // with more colours than a palette holds
 constexpr std::uint64_t bytesPerVisit(const ForegroundCounts &counts)
 {
-    return counts.colours <= paletteColours ? 4 + 1 : 4 + 4;
+    return counts.colours <= paletteColours ? paletteVisitBytes : widestVisitBytes;
 }
 
 // At most what a walk holds besides the bitmap when its listing streams, for a bitmap of width
