@@ -133,9 +133,9 @@ std::string existingFileMessage(const std::string &path)
 // The lines with CR LF on standard output, as a save writes them to a file.
 void writeStandardOutput(const core::LineSource &source)
 {
-    core::BlockWriter out(STDOUT_FILENO, "\r\n");
-    source.read(out);
-    if (const int error = out.finish())
+    const int error = core::writeLines(
+            STDOUT_FILENO, [&source](core::LineSink &out) { source.read(out); }, "\r\n");
+    if (error != 0)
         cannotWriteStandardOutput(error);
 }
 
@@ -144,9 +144,10 @@ void writeStandardOutput(const core::ProgramWriter &writer, const core::LineSour
         const core::ControllerJob &job)
 {
     const core::ProgramMeasure measure = writer.measure(source, job);
-    core::BlockWriter out(STDOUT_FILENO, core::controllerRow(job.controller).lineEnd);
-    writer.write(source, job, measure, out);
-    if (const int error = out.finish())
+    const int error = core::writeLines(
+            STDOUT_FILENO, [&](core::LineSink &out) { writer.write(source, job, measure, out); },
+            core::controllerRow(job.controller).lineEnd);
+    if (error != 0)
         cannotWriteStandardOutput(error);
 }
 

@@ -188,10 +188,10 @@ int BlockWriter::finish()
     return m_error;
 }
 
-int writeLines(int fd, const Listing &lines)
+int writeLines(int fd, const LineProducer &produce, std::string_view lineEnd)
 {
-    BlockWriter writer(fd, "\r\n");
-    ListingSource(lines).read(writer);
+    BlockWriter writer(fd, lineEnd);
+    produce(writer);
     return writer.finish();
 }
 
@@ -358,9 +358,7 @@ bool NewFile::takeOwnership(const struct stat &replaced)
 
 int NewFile::write(const LineProducer &produce, std::string_view lineEnd)
 {
-    BlockWriter writer(m_fd, lineEnd);
-    produce(writer);
-    if (const int error = writer.finish())
+    if (const int error = writeLines(m_fd, produce, lineEnd))
         return error;
     return syncFile(m_fd);
 }

@@ -44,9 +44,9 @@ private:
 // An error it raises ends the save, which then leaves no partial program.
 using LineProducer = std::function<void(LineSink &)>;
 
-// Every line and its CR LF to fd (a BlockWriter's work). 0 when all was written, otherwise the
-// error number.
-int writeLines(int fd, const Listing &lines);
+// The lines produce gives, each with lineEnd, to fd through a BlockWriter. 0 when all was
+// written, otherwise the error number.
+int writeLines(int fd, const LineProducer &produce, std::string_view lineEnd);
 
 // InOutError "Nem írható: PATH: REASON", with the system's text for the error number.
 [[noreturn]] void cannotWrite(const std::string &path, int error);
