@@ -26,13 +26,13 @@ class BlockWriter final : public LineSink
 public:
     BlockWriter(int fd, std::string_view lineEnd);
     void line(std::string_view text) override;
+    // Bytes of their own, without a line end; dropped after a write that failed.
+    void put(std::string_view data);
     // Writes what is gathered: 0 when every line was written, otherwise the error number
     // (ENOSPC for a write that took nothing).
     int finish();
 
 private:
-    void put(std::string_view data);
-
     int m_fd;
     std::string m_lineEnd;
     std::unique_ptr<char[]> m_buffer;

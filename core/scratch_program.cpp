@@ -45,14 +45,15 @@ std::string temporaryFolder()
 } // namespace
 
 ScratchProgram::ScratchProgram(const std::string &folder)
-    : m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize))
 {
     // Only the owner may read what is kept of the program.
     if (!folder.empty())
         m_file = std::make_unique<NewFile>(folder, 0600);
     if (!m_file || !m_file->isOpen())
         m_file = std::make_unique<NewFile>(temporaryFolder(), 0600);
-    if (!m_file->isOpen())
+    if (m_file->isOpen())
+        m_writer = std::make_unique<BlockWriter>(m_file->descriptor(), std::string_view());
+    else
         m_error = m_file->openError();
 }
 
@@ -62,50 +63,19 @@ ScratchProgram::~ScratchProgram() = default;
 
 void ScratchProgram::line(std::string_view text)
 {
+    if (!m_writer)
+        return;
     char length[longestLength];
-    put(length, lengthBytes(text.size(), length));
-    put(text.data(), text.size());
-}
-
-void ScratchProgram::put(const char *data, std::size_t size)
-{
-    while (size > 0 && m_error == 0) {
-        if (m_used == bufferSize)
-            flush();
-        const std::size_t part = std::min(size, bufferSize - m_used);
-        std::memcpy(m_buffer.get() + m_used, data, part);
-        m_used += part;
-        data += part;
-        size -= part;
-    }
-}
-
-void ScratchProgram::flush()
-{
-    const char *data = m_buffer.get();
-    std::size_t size = m_used;
-    m_used = 0;
-    while (size > 0 && m_error == 0) {
-        const ssize_t written = ::write(m_file->descriptor(), data, size);
-        if (written < 0) {
-            if (errno != EINTR)
-                m_error = errno;
-            continue;
-        }
-        if (written == 0) {
-            m_error = ENOSPC;
-            break;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        m_written += static_cast<std::uint64_t>(written);
-    }
+    const std::size_t used = lengthBytes(text.size(), length);
+    m_writer->put(std::string_view(length, used));
+    m_writer->put(text);
+    m_written += used + text.size();
 }
 
 int ScratchProgram::finish()
 {
-    if (m_error == 0)
-        flush();
+    if (m_writer && m_error == 0)
+        m_error = m_writer->finish();
     return m_error;
 }
 

@@ -39,17 +39,13 @@ public:
     // ("Cannot read the program kept on disk: REASON") when the file cannot be read back.
     void read(LineSink &sink) const override;
 
-    // The bytes on disk, for the benchmark.
+    // The bytes on disk once finish() has given 0, for the benchmark.
     std::uint64_t bytes() const { return m_written; }
 
 private:
-    void put(const char *data, std::size_t size);
-    void flush();
-
     std::unique_ptr<NewFile> m_file;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_used = 0;
-    std::uint64_t m_written = 0;
+    std::unique_ptr<BlockWriter> m_writer; // none when no file could be made
+    std::uint64_t m_written = 0; // the bytes given to the writer
     int m_error = 0;
 };
 
